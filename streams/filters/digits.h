@@ -1,0 +1,39 @@
+// The digits of the hexadecimal and base-85 encodings, which the filters share with the scanner.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "runtime/numeric.h"
+
+constexpr uint8_t kNoDigit = 0xFF;
+
+// The value of each byte as a digit of a base up to 36, in either case.
+inline constexpr auto kDigitValues = [] {
+  std::array<uint8_t, 256> values;
+  values.fill(kNoDigit);
+  for (uint8_t i = 0; i < 10; ++i) values['0' + i] = i;
+  for (uint8_t i = 0; i < 26; ++i) values['A' + i] = values['a' + i] = 10 + i;
+  return values;
+}();
+
+constexpr bool is_hex_digit(uint8_t byte) { return kDigitValues[byte] < 16; }
+
+// The white space of the language, which both encodings allow anywhere.
+constexpr bool is_white_space(int byte) {
+  return byte == ' ' || byte == '\n' || byte == '\r' || byte == '\t' || byte == '\f' || byte == 0;
+}
+
+constexpr int kBase85Digits = 5;  // of a group
+constexpr int kBase85Bytes = 4;   // that they stand for
+constexpr uint32_t kBase85Zero = '!';
+
+constexpr bool is_base85_digit(int byte) { return static_cast<uint32_t>(byte) - kBase85Zero < 85; }
+
+// Stores the four bytes of a group of which `count` digit values are given, and answers how many of them are data.
+constexpr int decode_base85_group(const uint8_t* digits, int count, uint8_t* bytes) {
+  uint32_t value = 0;
+  for (int i = 0; i < kBase85Digits; ++i) value = value * 85 + (i < count ? digits[i] : 84);
+  store_unsigned(bytes, kBase85Bytes, ByteOrder::kHighFirst, value);
+  return count > 0 ? count - 1 : 0;
+}
