@@ -1,0 +1,81 @@
+// The sorted index behind every dictionary and the name table.
+//
+// It keeps pointers to its entries, in key order, in a chain of blocks that is entered through sixteen skip pointers.
+// An entry never moves, so the journal and the lookup cache may point at it. Blocks and entries live in virtual memory
+// of the index's own mode.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "interp/object.h"
+
+enum PixKeyKind : uint8_t {
+  PIXKEY_OBJECT,  // entries are DictEntry records, ordered by pixcmp
+  PIXKEY_STRING,  // entries are the NUL-terminated texts of names, ordered by strcmp
+};
+
+enum PixAddMode { PIXADD_LOOKUP, PIXADD_INTERN, PIXADD_NEW, PIXADD_DEFINE };
+
+enum VMMode : uint8_t { VMMODE_LOCAL, VMMODE_GLOBAL };
+
+constexpr int kPixBlockSize = 64;
+constexpr int kPixSkipCount = 16;
+constexpr int kMaxDictionarySize = 32767;
+
+struct PixBlock {
+  PixBlock* next;
+  void* entries[kPixBlockSize];
+};
+
+struct PixIndex {
+  PixKeyKind key_kind;
+  VMMode vm_kind;
+  int32_t capacity;  // a dictionary's maxlength; it grows on demand
+  int32_t count;
+  int32_t blocks;
+  int32_t stride;  // blocks between two skip pointers
+  uint32_t stamp;  // the save under which it was made
+  PixBlock* skip[kPixSkipCount];
+};
+
+struct DictEntry {
+  PSObject key;
+  PSObject value;
+};
+
+// Sets up an empty index of the current VM mode.
+void pixcreat(PixIndex* index, int32_t capacity, PixKeyKind kind);
+
+// The entry of a key (a PSObject or a text, by the index's kind), or null. `position` receives where it is or would be.
+void* pixfind(const PixIndex* index, const void* key, int* position);
+
+// Finds or inserts; the key of an object index is a whole DictEntry. Answers the entry, or null when LOOKUP misses,
+// when NEW finds the key, or with `limitcheck` when a dictionary is full.
+void* pixadd(PixIndex* index, const void* key, PixAddMode mode);
+
+// Removes the entry of a key. Answers whether there was one.
+bool pixdel(PixIndex* index, const PSObject& key);
+
+// The order of dictionary keys: negative, zero or positive.
+int pixcmp(const PSObject& a, const PSObject& b);
+
+// Allocates in the index's own VM mode.
+void* pix_alloc(const PixIndex* index, size_t size);
+
+// Appends an empty block, and removes the last one if it is empty.
+void pix_ab(PixIndex* index);
+void pix_rb(PixIndex* index);
+
+// Inserts an entry at a position, for which there is room, and removes the one at a position. Neither journals.
+void pix_put(PixIndex* index, int position, void* entry);
+void pix_rem(PixIndex* index, int position);
+
+// The entry at a position, or null beyond the last.
+void* pix_get(const PixIndex* index, int position);
+
+// The block that holds a position.
+PixBlock* pix_gtblk(const PixIndex* index, int position);
+
+// Counts the chain and spreads the skip pointers over it.
+void pixreblk(PixIndex* index);

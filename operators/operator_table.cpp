@@ -1,0 +1,24 @@
+#include "operators/operator_table.h"
+
+namespace {
+
+const OperatorFamily* const kFamilies[] = {
+    // Control and data.
+    &kStackOperators,
+    // Files.
+    // Graphics state.
+    // Paths and painting.
+    // Images.
+    // Text.
+};
+
+}  // namespace
+
+void install_operators() {
+  for (const OperatorFamily* family : kFamilies) {
+    for (const OperatorEntry& entry : *family) {
+      interpreter_links.bodies[entry.number] = entry.body;
+      interpreter_links.continuations[entry.number] = entry.continuation;
+    }
+  }
+}

@@ -1,0 +1,32 @@
+// The built-in operators. Each file of this folder holds one family: small functions that read like their stack
+// diagrams, and at its end the list that gives them their numbers. A body answers 0, or 1 with an error code and its
+// operands still on the stack.
+#pragma once
+
+#include <span>
+
+#include "interp/context.h"
+
+struct OperatorEntry {
+  PsOperator number;
+  InterpreterLinks::OperatorBody body;
+  InterpreterLinks::OperatorBody continuation = nullptr;
+};
+
+using OperatorFamily = std::span<const OperatorEntry>;
+
+// Control and data.
+extern const OperatorFamily kStackOperators;
+
+// Files.
+
+// Graphics state.
+
+// Paths and painting.
+
+// Images.
+
+// Text.
+
+// Fills in interpreter_links with every family.
+void install_operators();
