@@ -33,7 +33,10 @@ std::string openable_input_name(std::string_view name);
 // Whether FFSBASE_New takes this name for the input of the current import. Case does not matter.
 bool is_import_input(std::string_view name);
 
-// Locks the host's memory handle into lpMetafile, unless that has been done, and answers all its bytes.
+// Whether the host has given the input as a memory handle and no name.
+bool is_input_in_memory();
+
+// Locks the host's memory handle into lpMetafile, unless that has been done, and answers the input's bytes.
 Bytes lock_input_memory();
 
 // Unlocks the handle and clears lpMetafile, if it is set. No stream may be reading the input any more.

@@ -34,6 +34,11 @@ void FFs::set_window(Bytes bytes) {
   suspended_window_ = {};
 }
 
+size_t FFs::take_back_window() {
+  if (reading_unread_) return std::exchange(suspended_window_, {}).size();
+  return std::exchange(limit_, cursor_) - cursor_;
+}
+
 void FFs::ffsUnread(int byte) {
   const size_t held = reading_unread_ ? limit_ - cursor_ : 0;
   if (held == unread_.size()) unread_.insert(unread_.begin(), std::max(held, kFirstUnreadCapacity), 0);

@@ -126,6 +126,9 @@ class FFs {
   // Drops everything buffered and makes these bytes the next ones. They must stay until the next refill.
   void set_window(Bytes bytes);
 
+  // Drops what is left of the window, but no pushed-back bytes, and answers how much that was.
+  size_t take_back_window();
+
   // The bytes of the window and the unread ones: produced by the class, but not yet read.
   size_t buffered() const { return (limit_ - cursor_) + suspended_window_.size(); }
 

@@ -45,7 +45,7 @@ typedef struct HostStatus {
   void* data;  // handed to the callback
   StatusCallback callback;
   uint32_t reserved12[3];
-  MemoryHandle input;  // read when the input name is empty; its last byte that is not 0 is an end mark, not data
+  MemoryHandle input;  // read when the input name is empty; a final 0xFF, zeros aside, is an end mark
 } HostStatus;
 
 VEK_OFFSET(HostStatus, data, 4);

@@ -5,19 +5,16 @@
 #include <cstdint>
 
 #include "runtime/numeric.h"
+#include "runtime/text.h"
 
-constexpr uint8_t kNoDigit = 0xFF;
-
-// The value of each byte as a digit of a base up to 36, in either case.
-inline constexpr auto kDigitValues = [] {
+// The value of each byte as a hexadecimal digit, 255 where it is none.
+inline constexpr auto kHexValues = [] {
   std::array<uint8_t, 256> values;
-  values.fill(kNoDigit);
-  for (uint8_t i = 0; i < 10; ++i) values['0' + i] = i;
-  for (uint8_t i = 0; i < 26; ++i) values['A' + i] = values['a' + i] = 10 + i;
+  for (int byte = 0; byte < 256; ++byte) values[byte] = static_cast<uint8_t>(hex_digit_value(byte));
   return values;
 }();
 
-constexpr bool is_hex_digit(uint8_t byte) { return kDigitValues[byte] < 16; }
+constexpr bool is_hex_digit(uint8_t byte) { return kHexValues[byte] < 16; }
 
 // The white space of the language, which both encodings allow anywhere.
 constexpr bool is_white_space(int byte) {

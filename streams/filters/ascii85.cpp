@@ -1,0 +1,140 @@
+#include <algorithm>
+
+#include "base/trap.h"
+#include "streams/filters/digits.h"
+#include "streams/filters/text_filters.h"
+
+namespace {
+
+constexpr int kLineLength = 70;
+constexpr char kZeroGroup = 'z';
+constexpr char kEndMarker = '~';
+
+// Decodes five adjacent digits, as nearly all groups are, or answers false.
+bool decode_plain_group(const uint8_t* text, uint8_t* bytes) {
+  const uint32_t a = text[0] - kBase85Zero, b = text[1] - kBase85Zero, c = text[2] - kBase85Zero,
+                 d = text[3] - kBase85Zero, e = text[4] - kBase85Zero;
+  if (a >= 85 || b >= 85 || c >= 85 || d >= 85 || e >= 85) return false;
+  const uint32_t value = (((a * 85 + b) * 85 + c) * 85 + d) * 85 + e;
+  bytes[0] = value >> 24;
+  bytes[1] = value >> 16;
+  bytes[2] = value >> 8;
+  bytes[3] = value;
+  return true;
+}
+
+class Ascii85Decoder : public FFsFilter {
+ public:
+  explicit Ascii85Decoder(FFs* source) : FFsFilter(source, FFS_READ) {}
+
+ private:
+  // Called behind the '~'. Whatever follows it counts as the '>'.
+  void end_data() {
+    ended_ = true;
+    below().ffsSkip();
+  }
+
+  // A reader that knows the length of the data never asks for more, and must still leave the source behind the marker.
+  void look_for_end() {
+    int byte;
+    while (is_white_space(byte = below().ffsPeek())) below().consume(1);
+    if (byte != kEndMarker) return;
+    below().consume(1);
+    end_data();
+  }
+
+  // Answers the number of bytes that the next group gives.
+  int read_group() {
+    uint8_t digits[kBase85Digits];
+    int count = 0;
+    while (count < kBase85Digits && !ended_) {
+      const int byte = below().ffsGetc();
+      if (is_base85_digit(byte)) {
+        digits[count++] = static_cast<uint8_t>(byte - kBase85Zero);
+      } else if (byte == kZeroGroup && count == 0) {
+        std::fill_n(digits, count = kBase85Digits, 0);
+      } else if (byte == kEndMarker) {
+        end_data();
+      } else if (!is_white_space(byte)) {
+        ERR_Trap("FFs85", ERR_BADDATA);
+      }
+    }
+    return decode_base85_group(digits, count, group_);
+  }
+
+  bool refill() override {
+    const size_t count = read_group();
+    set_window({group_, count});
+    if (!ended_) look_for_end();
+    return count > 0;
+  }
+
+  // Takes whole groups and the white space between them; all else is left to refill().
+  size_t read_block(uint8_t* buffer, size_t count) override {
+    if (ended_) return 0;
+    const Bytes text = below().window();
+    size_t used = 0, done = 0;
+    while (done + kBase85Bytes <= count && used + kBase85Digits <= text.size()) {
+      if (decode_plain_group(&text[used], buffer + done)) {
+        used += kBase85Digits;
+        done += kBase85Bytes;
+      } else if (text[used] == kZeroGroup) {
+        std::fill_n(buffer + done, kBase85Bytes, 0);
+        ++used;
+        done += kBase85Bytes;
+      } else if (is_white_space(text[used])) {
+        ++used;
+      } else {
+        break;
+      }
+    }
+    below().consume(used);
+    if (done > 0) look_for_end();
+    return done;
+  }
+
+  uint8_t group_[kBase85Bytes] = {};
+  bool ended_ = false;
+};
+
+class Ascii85Encoder : public FFsFilter {
+ public:
+  explicit Ascii85Encoder(FFs* target) : FFsFilter(target, FFS_WRITE) {}
+
+  bool ffsPutc(int byte) override {
+    group_ = group_ << 8 | static_cast<uint8_t>(byte);
+    if (++held_ < kBase85Bytes) return true;
+    held_ = 0;
+    if (!(group_ == 0 ? below().ffsPutc(kZeroGroup) : write_digits(kBase85Digits))) return false;
+    if ((line_length_ += group_ == 0 ? 1 : kBase85Digits) < kLineLength) return true;
+    line_length_ = 0;
+    return below().ffsPutc('\n');
+  }
+
+ private:
+  bool write_digits(int count) {
+    uint8_t text[kBase85Digits];
+    uint32_t value = group_;
+    for (int i = kBase85Digits - 1; i >= 0; --i, value /= 85) text[i] = static_cast<uint8_t>(kBase85Zero + value % 85);
+    return below().ffsWrite(text, count) == count;
+  }
+
+  bool ffsClose() override {
+    if (held_ > 0) {
+      group_ <<= 8 * (kBase85Bytes - held_);
+      if (!write_digits(held_ + 1)) return false;
+    }
+    return below().ffsPutc(kEndMarker) && below().ffsPutc('>');
+  }
+
+  uint32_t group_ = 0;  // the last four bytes, of which `held_` are not yet written
+  int held_ = 0;
+  int line_length_ = 0;
+};
+
+}  // namespace
+
+Ref<FFs> FFS85_New(FFs* below, uint32_t mode) {
+  if (mode & FFS_WRITE) return FFS_New<Ascii85Encoder>(below);
+  return FFS_New<Ascii85Decoder>(below);
+}
