@@ -56,7 +56,8 @@ VEK_EXPORT int uloFreeResource(UloResource* resource);
 // Appends a resource as a block of its own, creating the file if need be. Answers 0, or 1 on failure.
 VEK_EXPORT int uloAddResource(const char* file, const UloResource* resource);
 
-// Adds a resource to the last block of an existing file. Answers 0, or 1 on failure.
+// Adds a resource to the last block of an existing file. Answers 0, or 1 on failure. uloListResource sees every unit of
+// that block; uloLoadResource sees only the first.
 VEK_EXPORT int uloWriteResource(const char* file, const UloResource* resource);
 
 // The matching resources of the last block, in file order and ended by a zero pair; null when there are none.
@@ -74,3 +75,6 @@ struct FreeResource {
   void operator()(UloResource* resource) const { uloFreeResource(resource); }
 };
 using OwnedResource = std::unique_ptr<UloResource, FreeResource>;
+
+// A resource with `length` zero bytes in the same block, or null.
+OwnedResource make_resource(uint32_t type, uint32_t id, uint32_t length);

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <exception>
+
+// Answers what `body` answers, or `failure` when the standard library runs out of room inside it. The runtime's
+// functions are called from C, so those that use containers run under this.
+template <class Result, class Body>
+Result memory_guard(Result failure, Body&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::exception&) {
+    return failure;
+  }
+}
