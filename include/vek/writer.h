@@ -77,8 +77,8 @@ typedef struct TobzOutput {
 enum {
   TOBZ_ERROR_SEQUENCE = 21,    // 12: a picture was begun while the writer was not open
   TOBZ_ERROR_NO_MEMORY = 300,  // 27
-  TOBZ_ERROR_CREATE = 301,     // 23: an output file cannot be made
-  TOBZ_ERROR_WRITE = 303,      // 15: an output file cannot be written
+  TOBZ_ERROR_CREATE = 303,     // 15: an output file cannot be made
+  TOBZ_ERROR_WRITE = 304,      // 19: an output file cannot be written
   TOBZ_ERROR_CANCELLED = 901   // 61
 };
 
