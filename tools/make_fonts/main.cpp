@@ -111,13 +111,18 @@ Words metrics(const SourceFont& font) {
   return words;
 }
 
-// The glyphs that have a code, commonest first as far as the order of their characters tells.
+// Latin letters, punctuation, currency signs, the trade mark and the minus.
+bool is_text_character(int unicode) {
+  return unicode < 0x0370 || (unicode >= 0x2010 && unicode <= 0x20AC) || unicode == 0x2122 || unicode == 0x2212;
+}
+
+// The glyphs that have a code. The largest fonts do not fit an outline file, so those of ordinary text come first.
 std::vector<std::string> coded_glyphs(const SourceFont& font) {
   std::vector<std::string> names;
   std::copy_if(kGlyphNames.begin(), kGlyphNames.end(), std::back_inserter(names),
                [&](const std::string& name) { return font.glyphs.contains(name); });
-  std::stable_sort(names.begin(), names.end(),
-                   [&](const auto& a, const auto& b) { return font.glyph(a).unicode < font.glyph(b).unicode; });
+  std::stable_partition(names.begin(), names.end(),
+                        [&](const std::string& name) { return is_text_character(font.glyph(name).unicode); });
   return names;
 }
 
@@ -140,7 +145,7 @@ class OutlineFile {
     const SourceGlyph& glyph = font.glyph(name);
     const size_t length = glyph.outline.size();
     if (length > kMostOutlineWords || words_.size() + kEntryHeadWords + length > kMostFileWords) {
-      std::cerr << "make_fonts: no room for the outline of " << name << "\n";
+      if (is_text_character(glyph.unicode)) throw std::runtime_error("no room for the outline of " + name);
       return false;
     }
     append(words_, {code, glyph.width, static_cast<int>(length)});

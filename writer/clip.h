@@ -1,0 +1,66 @@
+// The clip of a picture. The filter sends it whole whenever it may have changed, so the calls only note what is wanted;
+// apply() compares that with the groups that are open in the file, and writes the difference.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "writer/path_data.h"
+
+// A clip path, kept for comparison. It takes runs as PathData does.
+class ClipShape {
+ public:
+  void begin_run(Point start) { steps_.push_back({Verb::kRun, {start}}); }
+  void line_to(Point end) { steps_.push_back({Verb::kLine, {end}}); }
+  void curve_to(Point first, Point second, Point end) { steps_.push_back({Verb::kCurve, {first, second, end}}); }
+  void end_subpath() { steps_.push_back({Verb::kEndSubpath, {}}); }
+  void set_even_odd(bool even_odd) { even_odd_ = even_odd; }
+  void clear() { steps_.clear(); }
+
+  void write(OutputFile& file, Point top_left) const;
+  bool operator==(const ClipShape&) const = default;
+
+ private:
+  enum class Verb { kRun, kLine, kCurve, kEndSubpath };
+  struct Step {
+    Verb verb;
+    std::array<Point, 3> points;
+    bool operator==(const Step&) const = default;
+  };
+
+  std::vector<Step> steps_;
+  bool even_odd_ = false;
+};
+
+class Clip {
+ public:
+  // Levels 1 to TOBZ_CLIP_REGIONS are the regions; any other number is ignored.
+  static constexpr int kRectangleLevel = 0;
+
+  void define(int level, const ClipShape& shape);
+  void define_rectangle(Point low, Point high);
+  void enable(int level, bool on);
+
+  // False when the file's groups are known to be the wanted ones.
+  bool needs_applying();
+  void apply(OutputFile& file, Point top_left);
+  void close_groups(OutputFile& file, size_t keep = 0);
+
+ private:
+  struct Level {
+    ClipShape shape;
+    ClipShape written_shape;  // what `written_id` names in the file
+    int written_id = 0;
+    bool on = false;
+  };
+
+  static bool is_level(int level) { return level >= 0 && level <= TOBZ_CLIP_REGIONS; }
+  static bool is_written(const Level& level) { return level.written_id && level.shape == level.written_shape; }
+  bool matches_open_groups() const;
+  void write_definition(Level& level, OutputFile& file, Point top_left);
+
+  std::array<Level, TOBZ_CLIP_REGIONS + 1> levels_;
+  std::vector<int> open_ids_;
+  int last_id_ = 0;
+  bool touched_ = false;
+};

@@ -1,0 +1,141 @@
+#include "writer/embedded_png.h"
+
+#include <bit>
+#include <new>
+
+#include "runtime/numeric.h"
+
+namespace {
+
+constexpr uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr uint8_t kTrueColor = 2;
+constexpr uint8_t kPaletteColor = 3;
+constexpr uint8_t kNoFilter = 0;
+constexpr uint8_t kSubFilter = 1;
+constexpr size_t kMostChunkBytes = 32 * 1024;
+constexpr int kLeastWindowBits = 9;
+
+static_assert(2 * kMostChunkBytes <= OutputFile::kBufferSize, "a chunk is encoded in one piece");
+
+void append_word(std::vector<uint8_t>& bytes, uint32_t word) {
+  bytes.resize(bytes.size() + 4);
+  store_unsigned(&*(bytes.end() - 4), 4, ByteOrder::kHighFirst, word);
+}
+
+void append_chunk(std::vector<uint8_t>& bytes, std::string_view type, std::span<const uint8_t> data) {
+  append_word(bytes, static_cast<uint32_t>(data.size()));
+  const size_t checked_from = bytes.size();
+  for (const char letter : type) bytes.push_back(static_cast<uint8_t>(letter));
+  bytes.insert(bytes.end(), data.begin(), data.end());
+  append_word(bytes, static_cast<uint32_t>(crc32_z(0, &bytes[checked_from], bytes.size() - checked_from)));
+}
+
+// Encodes the whole groups of three bytes, and answers the end of the text.
+char* encode_base64(std::span<const uint8_t> bytes, char* text) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (size_t i = 0; i + 3 <= bytes.size(); i += 3) {
+    const uint32_t group = bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2];
+    *text++ = kDigits[group >> 18];
+    *text++ = kDigits[group >> 12 & 63];
+    *text++ = kDigits[group >> 6 & 63];
+    *text++ = kDigits[group & 63];
+  }
+  return text;
+}
+
+void subtract_left_neighbours(const uint8_t* cells, size_t count, uint8_t* differences) {
+  std::copy_n(cells, 3, differences);
+  for (size_t i = 3; i < count; ++i) differences[i] = static_cast<uint8_t>(cells[i] - cells[i - 3]);
+}
+
+}  // namespace
+
+EmbeddedPng::EmbeddedPng(OutputFile& file, const CellFormat& format, int most_rows)
+    : file_(file), format_(format), declared_rows_(most_rows), filtered_row_(1 + format.row_bytes()) {
+  // A page of bitmap glyphs has thousands of tiny images, which should not each clear the tables of a large one.
+  const int window_bits =
+      std::clamp(static_cast<int>(std::bit_width(filtered_row_.size() * most_rows)), kLeastWindowBits, MAX_WBITS);
+  compressed_.resize(std::min(size_t{1} << window_bits, kMostChunkBytes));
+  file_ << "data:image/png;base64,";
+  header_position_ = file_.position();
+  unencoded_ = header(most_rows);
+  if (format_.one_bit) write_palette();
+
+  stream_.next_out = compressed_.data();
+  stream_.avail_out = static_cast<uInt>(compressed_.size());
+  if (deflateInit2(&stream_, Z_BEST_SPEED, Z_DEFLATED, window_bits, window_bits - 7, Z_DEFAULT_STRATEGY) != Z_OK) {
+    throw std::bad_alloc();
+  }
+}
+
+// Its 33 bytes are whole groups of three, so it can be encoded again without touching what follows.
+std::vector<uint8_t> EmbeddedPng::header(int height) const {
+  std::vector<uint8_t> fields;
+  append_word(fields, format_.width);
+  append_word(fields, height);
+  fields.push_back(format_.one_bit ? 1 : 8);
+  fields.push_back(format_.one_bit ? kPaletteColor : kTrueColor);
+  fields.resize(fields.size() + 3);  // the only compression and filtering methods, and no interlacing
+  std::vector<uint8_t> bytes(std::begin(kSignature), std::end(kSignature));
+  append_chunk(bytes, "IHDR", fields);
+  return bytes;
+}
+
+void EmbeddedPng::write_palette() {
+  const auto& [zero, one] = format_.palette;
+  // A transparent cell has the other one's colour, or smoothing viewers would draw a fringe.
+  const Rgb first = zero.value_or(one.value_or(Rgb{})), second = one.value_or(first);
+  const uint8_t colors[] = {first.red, first.green, first.blue, second.red, second.green, second.blue};
+  write_chunk("PLTE", colors);
+  const uint8_t opacities[] = {zero ? uint8_t{255} : uint8_t{0}, one ? uint8_t{255} : uint8_t{0}};
+  if (!zero || !one) write_chunk("tRNS", opacities);
+}
+
+void EmbeddedPng::add_row(const uint8_t* cells) {
+  filtered_row_[0] = format_.one_bit ? kNoFilter : kSubFilter;
+  if (format_.one_bit) {
+    std::copy_n(cells, format_.row_bytes(), &filtered_row_[1]);
+  } else {
+    subtract_left_neighbours(cells, format_.row_bytes(), &filtered_row_[1]);
+  }
+  compress(filtered_row_, Z_NO_FLUSH);
+  ++rows_;
+}
+
+void EmbeddedPng::finish() {
+  compress({}, Z_FINISH);
+  write_chunk("IEND", {});
+  if (const size_t missing = (3 - unencoded_.size()) % 3) {
+    unencoded_.resize(3);
+    char* const end = encode_base64(unencoded_, file_.reserve(4));
+    std::fill(end - missing, end, '=');
+    file_.advance(end);
+  }
+  if (rows_ == declared_rows_) return;
+  const std::vector<uint8_t> corrected = header(rows_);
+  std::string text(corrected.size() / 3 * 4, 0);
+  encode_base64(corrected, text.data());
+  file_.overwrite(header_position_, text);
+}
+
+void EmbeddedPng::compress(std::span<uint8_t> bytes, int flush) {
+  stream_.next_in = bytes.data();
+  stream_.avail_in = static_cast<uInt>(bytes.size());
+  for (bool ended = false; !ended && (stream_.avail_in > 0 || flush == Z_FINISH);) {
+    ended = deflate(&stream_, flush) != Z_OK;
+    if (stream_.avail_out > 0 && !ended) continue;
+    write_chunk("IDAT", {compressed_.data(), stream_.next_out});
+    stream_.next_out = compressed_.data();
+    stream_.avail_out = static_cast<uInt>(compressed_.size());
+  }
+}
+
+void EmbeddedPng::write_chunk(std::string_view type, std::span<const uint8_t> data) {
+  append_chunk(unencoded_, type, data);
+  encode_whole_groups();
+}
+
+void EmbeddedPng::encode_whole_groups() {
+  file_.advance(encode_base64(unencoded_, file_.reserve(unencoded_.size() / 3 * 4)));
+  unencoded_.erase(unencoded_.begin(), unencoded_.end() - static_cast<ptrdiff_t>(unencoded_.size() % 3));
+}

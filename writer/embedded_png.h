@@ -1,0 +1,53 @@
+// A PNG that goes into the file as a data URL, row by row, so that no image is ever held in memory.
+//
+// An image may stop at any row, because its data ran out or something else was drawn. The header is then corrected in
+// the file, which is why the few chunks are written here over zlib: a PNG library would insist on the remaining rows.
+#pragma once
+
+#include <zlib.h>
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "writer/output_file.h"
+
+struct CellFormat {
+  int width = 0;
+  bool one_bit = false;                       // else three bytes a cell
+  std::array<std::optional<Rgb>, 2> palette;  // of one-bit cells; no colour is transparent
+
+  size_t row_bytes() const { return one_bit ? (width + 7) / 8 : width * 3; }
+  // The distance between rows as they arrive.
+  size_t stride() const { return (row_bytes() + 3) / 4 * 4; }
+  bool operator==(const CellFormat&) const = default;
+};
+
+class EmbeddedPng {
+ public:
+  EmbeddedPng(OutputFile& file, const CellFormat& format, int most_rows);
+  EmbeddedPng(const EmbeddedPng&) = delete;
+  EmbeddedPng& operator=(const EmbeddedPng&) = delete;
+  ~EmbeddedPng() { deflateEnd(&stream_); }
+
+  void add_row(const uint8_t* cells);
+  int rows() const { return rows_; }
+  void finish();
+
+ private:
+  std::vector<uint8_t> header(int height) const;
+  void write_palette();
+  void compress(std::span<uint8_t> bytes, int flush);
+  void write_chunk(std::string_view type, std::span<const uint8_t> data);
+  void encode_whole_groups();
+
+  OutputFile& file_;
+  CellFormat format_;
+  int declared_rows_;
+  int rows_ = 0;
+  uint64_t header_position_ = 0;
+  std::vector<uint8_t> filtered_row_;
+  std::vector<uint8_t> compressed_;
+  std::vector<uint8_t> unencoded_;  // bytes on their way to base 64, which takes three at a time
+  z_stream stream_{};
+};

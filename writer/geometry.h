@@ -1,0 +1,44 @@
+// The writer's own forms of the points and colours that arrive through the slots.
+#pragma once
+
+#include <vek/writer.h>
+
+#include <algorithm>
+#include <cstdint>
+
+// A point or a vector in whole device units.
+struct Point {
+  int x = 0;
+  int y = 0;
+
+  bool operator==(const Point&) const = default;
+  Point operator-(Point other) const { return {x - other.x, y - other.y}; }
+};
+
+inline Point to_point(const TobzPoint& point) { return {point.x.integer, point.y.integer}; }
+
+// The device's y grows upwards and the file's downwards. The file's origin is the picture's top left corner.
+constexpr Point vector_in_file(Point vector) { return {vector.x, -vector.y}; }
+inline Point point_in_file(Point point, Point top_left) { return vector_in_file(point - top_left); }
+
+// Takes (x, y) to (a x + c y + e, b x + d y + f).
+struct Transform {
+  double a, b, c, d, e, f;
+
+  // Viewers disagree about what to do with one that is not, so it is never written.
+  bool is_invertible() const { return std::max(a * d - b * c, b * c - a * d) > 1e-12; }
+};
+
+struct Rgb {
+  uint8_t red = 0;
+  uint8_t green = 0;
+  uint8_t blue = 0;
+
+  bool operator==(const Rgb&) const = default;
+};
+
+inline Rgb to_rgb(const TobzColor& color) {
+  const int black = color.components[3].value;
+  const auto light = [&](int ink) { return static_cast<uint8_t>(std::max(0, 255 - color.components[ink].value - black)); };
+  return {light(0), light(1), light(2)};
+}

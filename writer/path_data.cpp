@@ -1,0 +1,51 @@
+#include "writer/path_data.h"
+
+template <typename... Numbers>
+void PathData::command(char letter, Numbers... numbers) {
+  char* end = file_.reserve((sizeof...(numbers) + 1) * OutputFile::kLongestNumber);
+  // More numbers after a move would mean a line.
+  bool follows_number = letter == last_letter_ && letter != 'M';
+  if (!follows_number) *end++ = letter;
+  for (const int number : std::initializer_list<int>{numbers...}) {
+    if (follows_number && number >= 0) *end++ = ' ';
+    end = std::to_chars(end, end + OutputFile::kLongestNumber - 1, number).ptr;
+    follows_number = true;
+  }
+  file_.advance(end);
+  last_letter_ = letter;
+}
+
+void PathData::begin_run(Point start) {
+  if (in_subpath_ && start == current_) return;
+  if (in_subpath_ && use_ == PathUse::kArea) return line_to(start);
+  end_subpath();
+  const Point place = point_in_file(start, top_left_);
+  command('M', place.x, place.y);
+  start_ = current_ = start;
+  in_subpath_ = true;
+}
+
+void PathData::line_to(Point end) {
+  const Point step = step_to(end);
+  // A line without length matters only alone, where its caps make a dot.
+  if (step == Point{} && last_letter_ != 'M') return;
+  if (step.y == 0) {
+    command('h', step.x);
+  } else if (step.x == 0) {
+    command('v', step.y);
+  } else {
+    command('l', step.x, step.y);
+  }
+  current_ = end;
+}
+
+void PathData::curve_to(Point first, Point second, Point end) {
+  const Point a = step_to(first), b = step_to(second), c = step_to(end);
+  command('c', a.x, a.y, b.x, b.y, c.x, c.y);
+  current_ = end;
+}
+
+void PathData::end_subpath() {
+  if (in_subpath_ && (use_ == PathUse::kArea || current_ == start_)) command('z');
+  in_subpath_ = false;
+}

@@ -1,0 +1,198 @@
+#include "writer/picture.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double kPointsPerMillimetre = 72 / 25.4;
+// Cells larger than this, in device units, are meant to be seen as blocks; smaller ones look better smoothed.
+constexpr double kLargestSmoothCell = 3;
+
+// Takes the bitmap's cells, from its next row on, to the file's coordinates.
+Transform rows_placement(const Bitmap& bitmap, Point top_left) {
+  const auto [p, q, r] = bitmap.corners;
+  Point across = vector_in_file(r - p), down = vector_in_file(q - r);
+  // Hairlines are often drawn as images, whose corners then fall on the same unit.
+  if (across == Point{}) across = down.y || !down.x ? Point{1, 0} : Point{0, 1};
+  if (down == Point{}) down = across.x ? Point{0, 1} : Point{1, 0};
+  const double columns = bitmap.format.width, rows = bitmap.height, done = bitmap.next_row / rows;
+  const Point origin = point_in_file(p, top_left);
+  return {across.x / columns, across.y / columns,       down.x / rows,
+          down.y / rows,      origin.x + down.x * done, origin.y + down.y * done};
+}
+
+Transform tile_placement(const Pattern& pattern, Point top_left) {
+  const Point across = vector_in_file(pattern.width_vector), up = vector_in_file(pattern.height_vector);
+  const Point origin = point_in_file({}, top_left);
+  const double columns = pattern.width, rows = pattern.height;
+  return {across.x / columns, across.y / columns, -up.x / rows, -up.y / rows, 1.0 * origin.x, 1.0 * origin.y};
+}
+
+bool has_large_cells(const Transform& placement) {
+  return std::max(std::hypot(placement.a, placement.b), std::hypot(placement.c, placement.d)) > kLargestSmoothCell;
+}
+
+}  // namespace
+
+Picture::Picture(std::string path, const Frame& frame, const LineStyle& line, const FillStyle& fill)
+    : file_(std::move(path)),
+      top_left_{std::min(frame.low.x, frame.high.x), std::max(frame.low.y, frame.high.y)},
+      line_(line),
+      fill_(fill) {
+  // Viewers refuse a picture without area.
+  const int width = std::max(1, std::abs(frame.high.x - frame.low.x));
+  const int height = std::max(1, std::abs(frame.high.y - frame.low.y));
+  const double points = frame.unit_millimetres * kPointsPerMillimetre;
+  file_ << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\""
+        << width * points << "pt\" height=\"" << height * points << "pt\" viewBox=\"0 0 " << width << ' ' << height
+        << "\">\n<g fill=\"none\" stroke-miterlimit=\"10\" text-rendering=\"geometricPrecision\""
+           " style=\"font-kerning:none;font-variant-ligatures:none\">\n";
+}
+
+void Picture::finish() {
+  end_element();
+  clip_.close_groups(file_);
+  file_ << "</g>\n</svg>\n";
+  file_.commit();
+}
+
+// Brings the clip up to date before anything is drawn.
+void Picture::prepare() {
+  if (!clip_.needs_applying()) return;
+  end_element();
+  clip_.apply(file_, top_left_);
+}
+
+void Picture::end_element() {
+  end_path();
+  end_text_group();
+  end_image();
+}
+
+PathData& Picture::path(PathUse use) {
+  prepare();
+  if (path_ && path_->use() == use) return *path_;
+  end_element();
+  file_ << "<path d=\"";
+  return path_.emplace(file_, top_left_, use);
+}
+
+void Picture::end_subpath() {
+  if (path_) path_->end_subpath();
+}
+
+void Picture::end_stroke() {
+  if (path_ && path_->use() == PathUse::kStroke) end_path();
+}
+
+void Picture::end_path() {
+  if (!path_) return;
+  const PathUse use = path_->use();
+  path_->end_subpath();
+  path_.reset();
+  file_ << '"';
+  if (use == PathUse::kStroke) {
+    write_stroke_style();
+  } else {
+    write_fill_style();
+  }
+}
+
+void Picture::write_stroke_style() {
+  file_.attribute("stroke", line_.color);
+  if (line_.width > 1) file_.attribute("stroke-width", line_.width);
+  if (line_.cap == 1 || line_.cap == 2) file_.attribute("stroke-linecap", line_.cap == 1 ? "round" : "square");
+  if (line_.join == 1 || line_.join == 2) file_.attribute("stroke-linejoin", line_.join == 1 ? "round" : "bevel");
+  file_ << "/>\n";
+}
+
+void Picture::write_fill_style() {
+  if (fill_.even_odd) file_ << " fill-rule=\"evenodd\"";
+  if (!write_pattern_fill()) file_.attribute("fill", fill_.color) << "/>\n";
+}
+
+// Ends the figure with the pattern as its paint, if there is a usable one.
+bool Picture::write_pattern_fill() {
+  const Pattern& pattern = fill_.pattern;
+  if (!fill_.patterned || pattern.height == 0 || pattern.index != fill_.pattern_index) return false;
+  const Transform placement = tile_placement(pattern, top_left_);
+  if (!placement.is_invertible()) return false;
+
+  CellFormat format{pattern.width, true, {fill_.auxiliary_color, fill_.color}};
+  if (fill_.transparent) format.palette[0].reset();
+  const bool is_new = pattern != written_pattern_ || format != written_pattern_format_;
+  pattern_id_ += is_new;
+  file_ << " fill=\"url(#p" << pattern_id_ << ")\"/>\n";
+  if (is_new) {
+    written_pattern_ = pattern;
+    written_pattern_format_ = format;
+    write_pattern(placement);
+  }
+  return true;
+}
+
+void Picture::write_pattern(const Transform& placement) {
+  const Pattern& pattern = written_pattern_;
+  const CellFormat& format = written_pattern_format_;
+  file_ << "<pattern id=\"p" << pattern_id_ << "\" patternUnits=\"userSpaceOnUse\"";
+  file_.attribute("width", pattern.width).attribute("height", pattern.height);
+  file_.attribute("patternTransform", placement) << '>';
+  begin_png(format, pattern.height);
+  for (int row = 0; row < pattern.height; ++row) png_->add_row(&pattern.cells[row * format.stride()]);
+  end_png(format, placement);
+  file_ << "/></pattern>\n";
+}
+
+void Picture::draw_text(Point origin, std::string_view text, const Font& font, const TextStyle& style) {
+  if (!is_visible(text, font, style)) return;
+  prepare();
+  if (!text_group_ || text_group_->height != style.shape.height || text_group_->color != style.color ||
+      text_group_->font_attributes != font.attributes()) {
+    end_element();
+    text_group_ = TextGroup{font.attributes(), style.shape.height, style.color};
+    file_ << "<g" << font.attributes();
+    file_.attribute("font-size", style.shape.font_size()).attribute("fill", style.color) << ">\n";
+  }
+  write_text(file_, point_in_file(origin, top_left_), text, font, style);
+}
+
+void Picture::end_text_group() {
+  if (text_group_) file_ << "</g>\n";
+  text_group_.reset();
+}
+
+void Picture::draw_rows(Bitmap& bitmap, const uint8_t* cells, int count) {
+  count = std::min(count, bitmap.height - bitmap.next_row);
+  if (count <= 0 || bitmap.format.width <= 0) return;
+  prepare();
+  if (!png_) {
+    image_placement_ = rows_placement(bitmap, top_left_);
+    if (!image_placement_.is_invertible()) return;
+    end_element();
+    image_format_ = bitmap.format;
+    begin_png(bitmap.format, bitmap.height - bitmap.next_row);
+  }
+  for (int row = 0; row < count; ++row) png_->add_row(cells + row * bitmap.format.stride());
+  bitmap.next_row += count;
+}
+
+void Picture::end_image() {
+  if (!png_) return;
+  end_png(image_format_, image_placement_);
+  file_.attribute("transform", image_placement_) << "/>\n";
+}
+
+void Picture::begin_png(const CellFormat& format, int rows) {
+  file_ << "<image xlink:href=\"";
+  png_.emplace(file_, format, rows);
+}
+
+// Leaves the element open for more attributes. One unit of its space is one cell.
+void Picture::end_png(const CellFormat& format, const Transform& placement) {
+  png_->finish();
+  file_ << '"';
+  file_.attribute("width", format.width).attribute("height", png_->rows()) << " preserveAspectRatio=\"none\"";
+  if (has_large_cells(placement)) file_ << " image-rendering=\"optimizeSpeed\" style=\"image-rendering:pixelated\"";
+  png_.reset();
+}

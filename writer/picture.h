@@ -1,0 +1,109 @@
+// One SVG document in the making. Elements are written as their calls arrive and stay open for as long as more may
+// join them: a stroke, a figure, an image, or a group of texts in one style. At most one is open, and whatever is drawn
+// next closes it, so the file is well-formed after any sequence of calls.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "writer/clip.h"
+#include "writer/embedded_png.h"
+#include "writer/text.h"
+
+struct Frame {
+  Point low;
+  Point high;
+  double unit_millimetres = 25.4 / 72;
+};
+
+struct LineStyle {
+  int width = 1;
+  Rgb color;
+  int cap = 0;
+  int join = 0;
+};
+
+struct Pattern {
+  int index = 0;
+  int width = 0;
+  int height = 0;  // 0: no pattern is defined
+  std::vector<uint8_t> cells;
+  Point height_vector;
+  Point width_vector;
+
+  bool operator==(const Pattern&) const = default;
+};
+
+struct FillStyle {
+  Rgb color;
+  Rgb auxiliary_color{255, 255, 255};
+  bool transparent = false;
+  bool even_odd = true;
+  bool patterned = false;
+  int pattern_index = 0;
+  Pattern pattern;
+};
+
+// An image whose rows are arriving.
+struct Bitmap {
+  std::array<Point, 3> corners;  // P, Q and R
+  CellFormat format;
+  int height = 0;
+  int next_row = 0;
+};
+
+class Picture {
+ public:
+  // The styles are the writer's, and are read when an element ends.
+  Picture(std::string path, const Frame& frame, const LineStyle& line, const FillStyle& fill);
+
+  const OutputFile& file() const { return file_; }
+  Clip& clip() { return clip_; }
+
+  // The open path if it is of this use, else a new one.
+  PathData& path(PathUse use);
+  void end_subpath();
+  void end_path();
+  void end_stroke();
+
+  void draw_text(Point origin, std::string_view text, const Font& font, const TextStyle& style);
+
+  // Draws the next rows of the bitmap. They join the open image, so end_image() must separate bitmaps.
+  void draw_rows(Bitmap& bitmap, const uint8_t* cells, int count);
+  void end_image();
+
+  void finish();
+
+ private:
+  struct TextGroup {
+    std::string font_attributes;
+    int height;
+    Rgb color;
+  };
+
+  void prepare();
+  void end_element();
+  void end_text_group();
+  void write_stroke_style();
+  void write_fill_style();
+  bool write_pattern_fill();
+  void write_pattern(const Transform& placement);
+  void begin_png(const CellFormat& format, int rows);
+  void end_png(const CellFormat& format, const Transform& placement);
+
+  OutputFile file_;
+  Point top_left_;
+  const LineStyle& line_;
+  const FillStyle& fill_;
+  Clip clip_;
+
+  std::optional<PathData> path_;
+  std::optional<TextGroup> text_group_;
+  std::optional<EmbeddedPng> png_;
+  CellFormat image_format_;
+  Transform image_placement_{};
+
+  int pattern_id_ = 0;  // of the last pattern written, which is described by the next two
+  Pattern written_pattern_;
+  CellFormat written_pattern_format_;
+};

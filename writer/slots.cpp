@@ -1,0 +1,161 @@
+// The writer as a library: its entry table, and the slot table that leads from C calls to the Writer.
+
+#include <vek/library.h>
+
+#include <iterator>
+#include <new>
+#include <type_traits>
+
+#include "runtime/export.h"
+#include "writer/writer.h"
+
+namespace {
+
+// What the caller knows as the context. It stores its library record through the first word.
+struct Context {
+  UnxSharedLib** library_word = &library;
+  UnxSharedLib* library = nullptr;
+  Writer writer;
+};
+
+template <int kSlot, auto kMember, typename Result, typename... Arguments>
+Result call_writer(void* context, Arguments... arguments) {
+  Writer& writer = static_cast<Context*>(context)->writer;
+  try {
+    if constexpr (!std::is_void_v<Result>) return (writer.*kMember)(arguments...);
+    (writer.*kMember)(arguments...);
+    writer.check_output(kSlot);
+  } catch (const std::bad_alloc&) {
+    writer.out_of_memory(kSlot);
+  }
+  return static_cast<Result>(TOBZ_ERROR_NO_MEMORY);
+}
+
+template <typename Result, typename... Arguments>
+Result do_nothing(void*, Arguments...) {
+  return Result();
+}
+
+int16_t terminate_writer(void* context) {
+  delete static_cast<Context*>(context);
+  return 0;
+}
+
+// Each function is converted to its slot's declared type first, so the compiler checks them against each other.
+class SlotTable : public TobzFuncTable {
+ public:
+  SlotTable() : TobzFuncTable{} {
+    serve_lifetime();
+    serve_paths();
+    serve_text();
+    serve_images();
+    // These say nothing that an SVG file could use.
+    ignore<cgiSlot29, cgiSlot53, cgiSlot165, cgiSlot252, cgiSlot305, cgiSlot316, cgiViewport, cgiCloseFinal>();
+    ignore<cgiRawDataBegin, cgiRawData, cgiRawDataEnd>();
+  }
+
+ private:
+  template <int kSlot>
+  void set(typename TobzSlot<kSlot>::Proc function) {
+    slots[kSlot] = reinterpret_cast<TobzProc>(function);
+  }
+
+  template <int kSlot, auto kMember>
+  void serve() {
+    set<kSlot>(call_writer<kSlot, kMember>);
+  }
+
+  template <int... kSlots>
+  void ignore() {
+    (set<kSlots>(do_nothing), ...);
+  }
+
+  void serve_lifetime() {
+    serve<cgiOpen, &Writer::open>();
+    serve<cgiClose, &Writer::close>();
+    set<cgiTerminate>(terminate_writer);
+    serve<cgiInquireError, &Writer::inquire_error>();
+    serve<cgiClearError, &Writer::clear_error>();
+    serve<cgiEscapeInquiry, &Writer::inquire_escape>();
+    serve<cgiBeginPicture, &Writer::begin_picture>();
+    serve<cgiVdcExtent, &Writer::set_extent>();
+    serve<cgiScalingMode, &Writer::set_scaling>();
+    serve<cgiBeginPictureBody, &Writer::begin_body>();
+    serve<cgiEndPicture, &Writer::end_picture>();
+  }
+
+  void serve_paths() {
+    serve<cgiPolyline, &Writer::polyline>();
+    serve<cgiPolyBezier, &Writer::poly_bezier>();
+    serve<cgiBeginFigure, &Writer::begin_figure>();
+    serve<cgiEndFigure, &Writer::end_figure>();
+    serve<cgiNewRegion, &Writer::new_region>();
+    serve<cgiLineWidth, &Writer::set_line_width>();
+    serve<cgiLineColour, &Writer::set_line_color>();
+    serve<cgiLineCap, &Writer::set_line_cap>();
+    serve<cgiLineJoin, &Writer::set_line_join>();
+    serve<cgiFillColour, &Writer::set_fill_color>();
+    serve<cgiFillRule, &Writer::set_fill_rule>();
+    serve<cgiInteriorStyle, &Writer::set_interior_style>();
+    serve<cgiClipRectangle, &Writer::set_clip_rectangle>();
+    serve<cgiClipIndicator, &Writer::enable_clip_rectangle>();
+    serve<cgiBeginClipRegion, &Writer::begin_clip_region>();
+    serve<cgiEndClipRegion, &Writer::end_clip_region>();
+    serve<cgiClipRegionIndicator, &Writer::enable_clip_region>();
+  }
+
+  void serve_text() {
+    serve<cgiFontList, &Writer::set_font_list>();
+    serve<cgiTextFontIndex, &Writer::select_font>();
+    serve<cgiCharHeight, &Writer::set_height>();
+    serve<cgiCharExpansion, &Writer::set_expansion>();
+    serve<cgiCharSpacing, &Writer::set_spacing>();
+    serve<cgiCharOrientation, &Writer::set_orientation>();
+    serve<cgiTextColour, &Writer::set_text_color>();
+    serve<cgiWidthTable, &Writer::set_width_table>();
+    serve<cgiSelectWidthTable, &Writer::select_width_table>();
+    serve<cgiCodeTable, &Writer::set_code_table>();
+    serve<cgiSelectCodeTable, &Writer::select_code_table>();
+    serve<cgiText, &Writer::draw_text>();
+    serve<cgiInquireTextExtent, &Writer::inquire_text_extent>();
+  }
+
+  void serve_images() {
+    serve<cgiAuxColour, &Writer::set_auxiliary_color>();
+    serve<cgiTransparency, &Writer::set_transparency>();
+    serve<cgiBeginBitmap, &Writer::begin_bitmap>();
+    serve<cgiCellArray, &Writer::cell_array>();
+    serve<cgiEndBitmap, &Writer::end_bitmap>();
+    serve<cgiPatternTable, &Writer::set_pattern>();
+    serve<cgiPatternSize, &Writer::set_pattern_size>();
+    serve<cgiPatternIndex, &Writer::select_pattern>();
+  }
+};
+
+const SlotTable kSlotTable;
+
+void* C_OpenCGI(uintptr_t) {
+  try {
+    return new Context;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+const TobzFuncTable* C_GetTOBZAddr(void*) { return &kSlotTable; }
+
+uint16_t UnLoadTOBZ(UnxSharedLib*) { return 0; }
+
+const UnxProcEntry kEntries[] = {
+    {"C_OpenCGI", 1, 0, reinterpret_cast<void*>(C_OpenCGIProc{C_OpenCGI})},
+    {"C_GetTOBZAddr", 2, 0, reinterpret_cast<void*>(C_GetTOBZAddrProc{C_GetTOBZAddr})},
+    {"UnLoadTOBZ", 3, 0, reinterpret_cast<void*>(UnLoadTOBZProc{UnLoadTOBZ})},
+};
+
+}  // namespace
+
+VEK_EXPORT void fltLoadPointers(UnxSharedLib* library) {
+  if (!library) return;
+  library->count = std::size(kEntries);
+  library->entries = kEntries;
+}

@@ -1,0 +1,115 @@
+// The writer's context: the attributes in force, the picture being written, and a member function for each slot that
+// does something. <vek/writer.h> says what the slots mean, and slots.cpp which function serves which.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "writer/picture.h"
+#include "writer/picture_names.h"
+
+class Writer {
+ public:
+  // To be called after each slot: they turn a failure into a pending error and give the picture up.
+  void check_output(int slot) {
+    if (picture_ && picture_->file().error()) fail_picture(TOBZ_ERROR_WRITE, slot);
+  }
+  void out_of_memory(int slot);
+
+  int16_t open(const char* output_name, const char* first_name, int zero, uintptr_t open_word, HostStatus* status);
+  void close();
+  void inquire_error(const int32_t* wanted, int32_t* found, int16_t* error);
+  void clear_error() { error_ = 0; }
+
+  void begin_picture(const char* name);
+  void set_extent(const TobzPoint* rectangle);
+  void set_scaling(int16_t mode, const double* factor);
+  void begin_body();
+  void end_picture();
+
+  void polyline(int16_t count, const TobzPoint* points);
+  void poly_bezier(const int16_t* count, const TobzPoint* points, const int16_t* degree);
+  void begin_figure();
+  void end_figure();
+  void new_region();
+  void set_line_width(const int16_t* width) { line_to_change().width = *width; }
+  void set_line_color(const TobzColor* color) { line_to_change().color = to_rgb(*color); }
+  void set_line_cap(int16_t cap) { line_to_change().cap = cap; }
+  void set_line_join(int16_t join) { line_to_change().join = join; }
+  void set_fill_color(const TobzColor* color) { fill_.color = to_rgb(*color); }
+  void set_fill_rule(int rule) { fill_.even_odd = rule == TOBZ_FILL_EVEN_ODD; }
+  void set_interior_style(int style) { fill_.patterned = style == TOBZ_INTERIOR_PATTERN; }
+
+  void set_clip_rectangle(const TobzPoint* rectangle);
+  void enable_clip_rectangle(int on);
+  void begin_clip_region(const int16_t* region);
+  void end_clip_region();
+  void enable_clip_region(const int16_t* region, const int16_t* state);
+
+  void set_font_list(int16_t count, const char* const* names);
+  void select_font(const int16_t* index);
+  void set_height(const int16_t* height) { text_.shape.height = *height; }
+  void set_expansion(const double* expansion);
+  void set_spacing(const double* spacing);
+  void set_orientation(const TobzPoint* vectors);
+  void set_text_color(const TobzColor* color) { text_.color = to_rgb(*color); }
+  void set_width_table(const int16_t* table, int first, const int16_t* count, const TobzValue* widths);
+  void select_width_table(const int16_t* table) { text_.widths.selected = *table == TOBZ_TEXT_TABLE; }
+  void set_code_table(int16_t table, int kind, int first, const int16_t* count, const uint16_t* codes);
+  void select_code_table(int16_t table) { text_.codes.selected = table == TOBZ_TEXT_TABLE; }
+  void draw_text(const TobzPoint* origin, int is_final, const char* text);
+  void inquire_text_extent(const TobzPoint* extent, const double* expansion, const double* spacing,
+                           const int16_t* height, const TobzPoint* orientation, int text_path, const int16_t* precision,
+                           const TobzTextRecord* record, int zero, const TobzPoint* origin, const char* text,
+                           TobzPoint* answer);
+
+  void set_auxiliary_color(const TobzColor* color) { fill_.auxiliary_color = to_rgb(*color); }
+  void set_transparency(int on) { fill_.transparent = on != 0; }
+  void begin_bitmap(const TobzPoint* corners, const int16_t* size, const int16_t* precision, int16_t packed,
+                    int16_t banded, const int16_t* order, int16_t transparent);
+  void cell_array(const TobzPoint* corners, const int16_t* size, const int16_t* precision, int16_t packed,
+                  const uint8_t* cells);
+  void end_bitmap();
+  void set_pattern(const int16_t* index, const int16_t* width, const int16_t* height, const int16_t* precision,
+                   const uint8_t* cells);
+  void set_pattern_size(const TobzPoint* vectors);
+  void select_pattern(const int16_t* index) { fill_.pattern_index = *index; }
+
+  // A picture cannot hold PostScript, so every escape is declined.
+  void inquire_escape(int /*escape*/, int16_t* answer) { *answer = 0; }
+
+ private:
+  enum class Outline { kNone, kFigure, kClipRegion };
+
+  void raise(int error, int slot);
+  void fail_picture(int error, int slot);
+  void report_picture();
+  template <typename Draw>
+  void add_run(const TobzPoint& start, Draw draw);
+  LineStyle& line_to_change();
+  const Font& font(int index) const;
+  std::optional<Bitmap> make_bitmap(const TobzPoint* corners, const int16_t* size, int precision,
+                                    bool transparent) const;
+
+  std::optional<PictureNames> names_;  // while the writer is open
+  TobzOutput host_{};
+  int16_t error_ = 0;
+  int16_t error_slot_ = 0;
+
+  int pictures_written_ = 0;
+  int page_ = 0;
+  Frame frame_;
+  LineStyle line_;
+  FillStyle fill_;
+  TextStyle text_;
+  std::vector<Font> fonts_;
+  Font default_font_{"Helvetica"};
+  int font_index_ = 0;
+
+  std::unique_ptr<Picture> picture_;
+  Outline outline_ = Outline::kNone;  // what runs are for
+  int region_ = 0;
+  ClipShape region_shape_;
+  std::optional<Bitmap> bitmap_;
+};
