@@ -59,7 +59,7 @@ class Ascii85Decoder : public FFsFilter {
         ERR_Trap("FFs85", ERR_BADDATA);
       }
     }
-    return decode_base85_group(digits, count, group_);
+    return PSCAN_DecodeBase85Group(digits, count, group_);
   }
 
   bool refill() override {

@@ -28,7 +28,7 @@ constexpr uint32_t kBase85Zero = '!';
 constexpr bool is_base85_digit(int byte) { return static_cast<uint32_t>(byte) - kBase85Zero < 85; }
 
 // Stores the four bytes of a group of which `count` digit values are given, and answers how many of them are data.
-constexpr int decode_base85_group(const uint8_t* digits, int count, uint8_t* bytes) {
+constexpr int PSCAN_DecodeBase85Group(const uint8_t* digits, int count, uint8_t* bytes) {
   uint32_t value = 0;
   for (int i = 0; i < kBase85Digits; ++i) value = value * 85 + (i < count ? digits[i] : 84);
   store_unsigned(bytes, kBase85Bytes, ByteOrder::kHighFirst, value);
