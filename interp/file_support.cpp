@@ -1,0 +1,231 @@
+#include "interp/file_support.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <set>
+
+#include "base/trap.h"
+#include "interp/wildcard.h"
+#include "runtime/text.h"
+#include "streams/current_import.h"
+#include "streams/file_stream.h"
+#include "streams/memory_stream.h"
+
+struct FileSupport {
+  struct CloseDirectory {
+    void operator()(DIR* directory) const { closedir(directory); }
+  };
+
+  std::string granted_prefix;  // the granted directory and a slash; empty when there is none
+  std::set<std::string, std::less<>> font_files;
+  std::unique_ptr<DIR, CloseDirectory> listing;
+  std::string listing_pattern;
+};
+
+namespace {
+
+// Not in the context, because shut-down destroys the streams that a document left open after the context's state.
+int open_file_count = 0;
+
+class DiscardingStream : public FFs {
+ public:
+  DiscardingStream() : FFs(FFS_WRITE) {}
+
+  bool ffsPutc(int) override { return true; }
+  int ffsWrite(const uint8_t*, int count) override { return count; }
+};
+
+void delete_counted_stream(ObjHeader* object) {
+  --open_file_count;
+  _FFS_Delete(object);
+}
+
+// One of the S_IF constants, or 0 for a path that leads nowhere.
+mode_t file_kind(const std::string& path) {
+  struct stat status;
+  return lstat(path.c_str(), &status) == 0 ? status.st_mode & S_IFMT : 0;
+}
+
+// The path of a name behind a prefix, or nothing when it could lead anywhere else. Links are refused even where they
+// point back inside, since renaming can change where a relative one leads.
+std::optional<std::string> path_behind(std::string_view prefix, std::string_view name) {
+  if (prefix.empty() || name.find('\0') != name.npos) return std::nullopt;
+  if (name.starts_with('/')) {
+    if (!name.starts_with(prefix)) return std::nullopt;
+    name.remove_prefix(prefix.size());
+  }
+  for (std::string path(prefix);; path += '/') {
+    const std::string_view step = name.substr(0, name.find('/'));
+    path += step;
+    poll_work(16);
+    if (path == ".." || path.ends_with("/..") || file_kind(path) == S_IFLNK) return std::nullopt;
+    if (step.size() == name.size()) return path;
+    name.remove_prefix(step.size() + 1);
+  }
+}
+
+std::optional<std::string> granted_path(std::string_view name) {
+  return path_behind(psc->file_support->granted_prefix, name);
+}
+
+// Opening a pipe or a device could block for ever.
+Ref<FFs> open_plain_file(const std::optional<std::string>& path, uint32_t mode) {
+  if (!path) return nullptr;
+  const mode_t kind = file_kind(*path);
+  return kind == S_IFREG || kind == 0 ? open_disk_file(*path, mode) : nullptr;
+}
+
+// Whether the name is one that the embedder chose and the document only repeats.
+bool is_trusted_name(std::string_view name) {
+  return is_builtin_name(name) || is_import_input(name) || (!name.empty() && name == psc->input_name) ||
+         psc->file_support->font_files.contains(name);
+}
+
+struct Opening {
+  Ref<FFs> stream;
+  bool allowed;  // had the file been there
+};
+
+Opening open_within_rules(std::string_view name, uint32_t mode) {
+  if (mode == FFS_READ && is_trusted_name(name)) return {FFSBASE_New(name, mode), true};
+  const std::optional<std::string> granted = granted_path(name);
+  Ref<FFs> stream = open_plain_file(granted, mode);
+  if (!stream && mode == FFS_READ) {
+    stream = open_plain_file(path_behind(text_or_empty(FFS_GetSearchPath()), name), mode);
+  }
+  return {std::move(stream), granted.has_value()};
+}
+
+// 0 for a text that is no access string.
+uint32_t mode_of(std::string_view access) {
+  if (access == "r") return FFS_READ;
+  if (access == "w") return FFS_WRITE;
+  if (access == "a") return FFS_WRITE | FFS_APPEND;
+  if (access == "r+" || access == "w+") return FFS_READ | FFS_WRITE;
+  return access == "a+" ? FFS_READ | FFS_WRITE | FFS_APPEND : 0;
+}
+
+std::optional<FFs*> special_stream(std::string_view name) {
+  if (name == "%stdin") return psc->std_in;
+  if (name == "%stdout") return psc->std_out;
+  if (name == "%stderr") return psc->std_err;
+  if (name == "%statementedit" || name == "%lineedit") return nullptr;
+  return std::nullopt;
+}
+
+void start_listing(std::string_view path) {
+  const auto [directory, pattern] = psf_splitpath(path);
+  const bool is_root = directory.empty() && (path.starts_with('/') || path.starts_with('\\'));
+  const std::optional<std::string> granted =
+      granted_path(is_root || !directory.empty() ? std::string(directory) + '/' : "");
+  psc->file_support->listing_pattern = pattern;
+  psc->file_support->listing.reset(granted ? opendir(granted->c_str()) : nullptr);
+}
+
+}  // namespace
+
+void psfinit() {
+  psc->file_support = new FileSupport;
+  std::string& prefix = psc->file_support->granted_prefix;
+  prefix = text_or_empty(psc->file_directory ? psc->file_directory : std::getenv("VEK_FILE_DIR"));
+  if (!prefix.empty() && !prefix.ends_with('/')) prefix += '/';
+  psc->std_in = FFSSTD_New().release();
+  psc->std_out = FFS_New<DiscardingStream>().release();
+  psc->std_err = FFS_New<DiscardingStream>().release();
+}
+
+void psffin() {
+  for (FFs** stream : {&psc->std_in, &psc->std_out, &psc->std_err}) {
+    if (*stream) OBJ_Delete(header_of(std::exchange(*stream, nullptr)));
+  }
+  delete std::exchange(psc->file_support, nullptr);
+}
+
+void psfprint(std::string_view text) {
+  psc->std_out->ffsWrite(as_bytes(text).data(), static_cast<int>(text.size()));
+  psc->std_out->ffsFlush();
+}
+
+int psfreadline(const PSObject* file, PSObject* string) {
+  FFs* const stream = file ? file->stream() : psc->std_in;
+  if (!stream) return fail(PSERR_IOERROR);
+  const int count =
+      trap_guard(-1, [&] { return stream->ffsReadUntil(string->bytes().data(), string->length, "\n\r", 2, nullptr); });
+  if (count < 0) return fail(PSERR_IOERROR);
+  *string = string->interval(0, count);
+  return 0;
+}
+
+void allow_font_file(std::string_view name) { psc->file_support->font_files.emplace(name); }
+
+int count_as_open_file(FFs& stream) {
+  if (open_file_count >= kMaxOpenFiles) return fail(PSERR_LIMITCHECK);
+  // The file object's handle would not tell: a filter keeps its source open after `closefile`.
+  header_of(&stream)->destructor = delete_counted_stream;
+  ++open_file_count;
+  return 0;
+}
+
+Ref<FFs> open_document_file(std::string_view name, uint32_t mode) {
+  // Asked first as well, because opening a file for writing empties it.
+  if (open_file_count >= kMaxOpenFiles) {
+    fail(PSERR_LIMITCHECK);
+    return nullptr;
+  }
+  const auto [stream, allowed] = open_within_rules(name, mode);
+  if (!stream) fail(allowed ? PSERR_UNDEFINEDFILENAME : PSERR_INVALIDFILEACCESS);
+  return stream && count_as_open_file(*stream) == 0 ? stream : nullptr;
+}
+
+std::optional<int64_t> document_file_length(std::string_view name) {
+  const Ref<FFs> stream = open_within_rules(name, FFS_READ).stream;
+  if (!stream) return std::nullopt;
+  return stream->ffsIsSeekable() ? std::max<int64_t>(stream->ffsLength(), 0) : 0;
+}
+
+int psf_openfile(PSObject* file, std::string_view name, std::string_view access) {
+  const uint32_t mode = mode_of(access);
+  if (mode == 0) return fail(PSERR_INVALIDFILEACCESS);
+  if (const std::optional<FFs*> special = special_stream(name)) {
+    *file = ps_file(*special);
+    return 0;
+  }
+  const Ref<FFs> stream = open_document_file(name, mode);
+  if (!stream) return 1;
+  *file = ps_file(stream.get());
+  return 0;
+}
+
+int psfdelete(std::string_view name) {
+  const std::optional<std::string> path = granted_path(name);
+  if (!path) return fail(PSERR_INVALIDFILEACCESS);
+  return unlink(path->c_str()) == 0 ? 0 : fail(PSERR_UNDEFINEDFILENAME);
+}
+
+int psfrename(std::string_view old_name, std::string_view new_name) {
+  const std::optional<std::string> from = granted_path(old_name);
+  const std::optional<std::string> to = granted_path(new_name);
+  if (!from || !to) return fail(PSERR_INVALIDFILEACCESS);
+  return std::rename(from->c_str(), to->c_str()) == 0 ? 0 : fail(PSERR_UNDEFINEDFILENAME);
+}
+
+SplitPath psf_splitpath(std::string_view path) {
+  const size_t last = path.find_last_of("/\\:]");
+  if (last == path.npos) return {{}, path};
+  return {path.substr(0, last + (path[last] == ':')), path.substr(last + 1)};
+}
+
+std::optional<std::string> psfdirnext(std::optional<std::string_view> pattern) {
+  if (pattern) start_listing(*pattern);
+  FileSupport& support = *psc->file_support;
+  while (const dirent* entry = support.listing ? readdir(support.listing.get()) : nullptr) {
+    if (ps_wild(entry->d_name, support.listing_pattern)) return entry->d_name;
+  }
+  support.listing.reset();
+  return std::nullopt;
+}

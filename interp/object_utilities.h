@@ -1,0 +1,35 @@
+// What several operators need to know of any object: whether it equals another, and how it reads as text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "interp/object.h"
+
+// Arrays may contain themselves, or share their parts so often that a walk would never end. `==`, `bind` and
+// `writeobject` give up with `limitcheck` after this many elements.
+constexpr int64_t kMaxElementsWalked = int64_t{1} << 22;
+
+// How deep `==` and `writeobject` follow arrays and dictionaries.
+constexpr int kMaxWrittenDepth = 100;
+
+// Gives two numbers the same type: when either is a real, both are.
+inline void psexnum(PSObject* a, PSObject* b) {
+  if (a->type == b->type) return;
+  ps_make_real(a);
+  ps_make_real(b);
+}
+
+// `eq`: numbers by value, strings and names by text, everything else by identity.
+inline bool psobjeq(const PSObject& a, const PSObject& b) {
+  if (a.is_text() && b.is_text()) return a.text() == b.text();
+  if (a.type == b.type && a.type != PSTYPE_REAL) return a.value == b.value;
+  return a.is_number() && b.is_number() && a.number() == b.number();
+}
+
+// The text that `cvs` makes of an object.
+std::string pscvs(const PSObject& object);
+
+// `==`: writes an object to the standard output as it would stand in a program, and ends the line. The interpreter's
+// private types print as nothing.
+int psobjprint(const PSObject& object);
