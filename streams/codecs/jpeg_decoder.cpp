@@ -1,0 +1,162 @@
+#include <algorithm>
+#include <array>
+
+#include "base/poll.h"
+#include "streams/codecs/jpeg.h"
+#include "streams/codecs/jpeg_guard.h"
+
+namespace {
+
+constexpr std::array<JOCTET, 2> kEndOfImage = {0xFF, JPEG_EOI};
+
+uint64_t coefficient_bytes(const jpeg_decompress_struct& record) {
+  uint64_t blocks = 0;
+  for (const jpeg_component_info& component : std::span(record.comp_info, record.num_components)) {
+    blocks += uint64_t{component.width_in_blocks} * component.height_in_blocks;
+  }
+  return blocks * sizeof(JBLOCK);
+}
+
+}  // namespace
+
+struct JpgDecoder {
+ public:
+  JpgDecoder(CodecHeap codec_heap, CodecGet get, void* arg, const std::jmp_buf* on_error)
+      : heap(codec_heap), guard_(on_error), get_(get), arg_(arg) {
+    record_.err = guard_.manager();
+    record_.client_data = this;
+    created_ = guard_.enter([this] { jpeg_create_decompress(&record_); });
+    install_source();
+    install_monitor();
+  }
+  ~JpgDecoder() { jpeg_destroy_decompress(&record_); }
+
+  bool complete() const { return created_; }
+
+  // At most so many of the next sample bytes.
+  std::optional<std::span<const uint8_t>> take(size_t most);
+
+  const CodecHeap heap;
+
+ private:
+  template <class Record>
+  static JpgDecoder& of(Record* record) {
+    return *static_cast<JpgDecoder*>(record->client_data);
+  }
+
+  void install_source();
+  void install_monitor();
+  int next_input();
+  void fill_input();
+  void skip_input(size_t count);
+  bool start();
+  bool read_row();
+
+  JpegGuard guard_;
+  const CodecGet get_;
+  void* const arg_;
+  jpeg_decompress_struct record_{};
+  jpeg_source_mgr source_{};
+  jpeg_progress_mgr monitor_{};
+  bool created_ = false;
+  bool ended_ = false;
+  JOCTET input_ = 0;
+  size_t row_size_ = 0;
+  CodecArray<JSAMPLE> row_{nullptr, nullptr};
+  std::span<const uint8_t> rest_of_row_;
+};
+
+void JpgDecoder::install_source() {
+  source_.init_source = source_.term_source = [](j_decompress_ptr) {};
+  source_.fill_input_buffer = [](j_decompress_ptr record) -> boolean {
+    of(record).fill_input();
+    return TRUE;
+  };
+  source_.skip_input_data = [](j_decompress_ptr record, long count) { of(record).skip_input(std::max(count, 0L)); };
+  source_.resync_to_restart = jpeg_resync_to_restart;
+  record_.src = &source_;
+}
+
+// A scan of a few bytes can cost a pass over the whole image, so counting input is not enough to stay cancellable.
+// The library calls the monitor for every row of blocks.
+void JpgDecoder::install_monitor() {
+  monitor_.progress_monitor = [](j_common_ptr record) {
+    JpgDecoder& codec = of(record);
+    codec.guard_.leave([&] { poll_work(1 + codec.record_.image_width / DCTSIZE); });
+  };
+  record_.progress = &monitor_;
+}
+
+int JpgDecoder::next_input() {
+  int byte = -1;
+  guard_.leave([&] { byte = get_(arg_, this); });
+  return byte;
+}
+
+// One byte at a time, because the library cannot give back what lies behind the end of the image.
+void JpgDecoder::fill_input() {
+  const int byte = next_input();
+  input_ = static_cast<JOCTET>(byte);
+  source_.next_input_byte = byte < 0 ? kEndOfImage.data() : &input_;
+  source_.bytes_in_buffer = byte < 0 ? kEndOfImage.size() : 1;
+}
+
+void JpgDecoder::skip_input(size_t count) {
+  const size_t held = std::min(count, source_.bytes_in_buffer);
+  source_.next_input_byte += held;
+  source_.bytes_in_buffer -= held;
+  count -= held;
+  while (count > 0 && next_input() >= 0) --count;
+}
+
+bool JpgDecoder::start() {
+  bool fits = false;
+  const bool started = guard_.enter([&] {
+    jpeg_read_header(&record_, TRUE);
+    fits = !jpeg_has_multiple_scans(&record_) || coefficient_bytes(record_) <= kMaxJpegCoefficientBytes;
+    if (fits) jpeg_start_decompress(&record_);
+  });
+  if (!started || !fits) return false;
+  row_size_ = size_t{record_.output_width} * record_.output_components;
+  row_ = heap.array<JSAMPLE>(row_size_);
+  return row_ != nullptr;
+}
+
+bool JpgDecoder::read_row() {
+  if (!row_ && !start()) return false;
+  JSAMPROW row = row_.get();
+  if (!guard_.enter([&] { jpeg_read_scanlines(&record_, &row, 1); })) return false;
+  rest_of_row_ = {row, row_size_};
+  ended_ = record_.output_scanline == record_.output_height;
+  // All samples have arrived, so an error on the way to the end marker harms nobody.
+  if (ended_) guard_.enter([this] { jpeg_finish_decompress(&record_); });
+  return true;
+}
+
+std::optional<std::span<const uint8_t>> JpgDecoder::take(size_t most) {
+  if (rest_of_row_.empty() && !ended_ && !read_row()) {
+    guard_.resume_caller();
+    return std::nullopt;
+  }
+  const auto bytes = rest_of_row_.first(std::min(most, rest_of_row_.size()));
+  rest_of_row_ = rest_of_row_.subspan(bytes.size());
+  return bytes;
+}
+
+JpgDecoder* JpgDecInit(CodecGet get, void* arg, CodecAlloc alloc, CodecFree free, const std::jmp_buf* on_error) {
+  return new_codec<JpgDecoder>({alloc, free}, get, arg, on_error);
+}
+
+int JpgDecGet(JpgDecoder* codec) {
+  const auto bytes = codec->take(1);
+  if (!bytes) return JPG_ERROR;
+  return bytes->empty() ? JPG_END : bytes->front();
+}
+
+std::optional<std::span<const uint8_t>> JpgDecGetRow(JpgDecoder* codec) { return codec->take(SIZE_MAX); }
+
+void JpgDecEnd(JpgDecoder* codec) { own_codec(codec).reset(); }
+
+void JpgDecAbort(JpgDecoder* codec) {
+  if (codec) JpgDecEnd(codec);
+}
