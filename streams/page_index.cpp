@@ -93,7 +93,7 @@ int64_t PSPAG_NextDSC(FFs& stream, std::string& line) {
     const int64_t offset = stream.ffsTell();
     stream.consume(1);
     if (stream.ffsPeek() != '%') continue;
-    line = "%";
+    line.assign(1, '%');
     for (int byte; (byte = stream.ffsPeek()) != FFS_EOF && !is_line_end(byte); stream.consume(1)) {
       if (line.size() < kLongestLine) line += static_cast<char>(byte);
     }
