@@ -1,0 +1,63 @@
+#include "host/files.h"
+
+#include <fcntl.h>
+#include <vek/setup.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "host/cancellation.h"
+
+namespace {
+
+constexpr size_t kCopyBytes = 64 * 1024;
+constexpr size_t kLongestDescriptorPath = 32;
+
+std::string path_of(const OwnedDescriptor& descriptor) { return "/proc/self/fd/" + std::to_string(descriptor.get()); }
+
+}  // namespace
+
+ShortPath::ShortPath(const std::filesystem::path& path) : name_(path) {
+  if (name_.size() < VEK_NAME_SIZE) return;
+  const std::string file_name = path.filename();
+  const bool keeps_file_name = kLongestDescriptorPath + file_name.size() < VEK_NAME_SIZE;
+  descriptor_.emplace(open((keeps_file_name ? path.parent_path() : path).c_str(), O_PATH | O_CLOEXEC));
+  if (!*descriptor_) throw system_failure(name_, errno);
+  name_ = path_of(*descriptor_) + (keeps_file_name ? '/' + file_name : "");
+}
+
+Input::Input(const std::string& argument)
+    : is_standard_input_(argument == "-"),
+      title_(is_standard_input_ ? "standard input" : argument),
+      source_(is_standard_input_ ? dup(STDIN_FILENO) : open(argument.c_str(), O_RDONLY | O_CLOEXEC)) {
+  if (is_cancelled()) throw cancellation_of(title_);
+  if (!source_ || fstat(source_.get(), &identity_) != 0) throw system_failure(title_, errno);
+  if (is_standard_input_ || !S_ISREG(identity_.st_mode)) keep_copy();
+}
+
+void Input::keep_copy() {
+  const auto cannot_keep = [&] { return system_failure(title_ + ": cannot make a temporary copy", errno); };
+  const std::unique_ptr<FILE, int (*)(FILE*)> file(std::tmpfile(), std::fclose);
+  if (!file) throw cannot_keep();
+  std::vector<char> bytes(kCopyBytes);
+  while (const ssize_t count = read(source_.get(), bytes.data(), bytes.size())) {
+    if (is_cancelled()) throw cancellation_of(title_);
+    if (count < 0) throw system_failure(title_, errno);
+    if (std::fwrite(bytes.data(), static_cast<size_t>(count), 1, file.get()) != 1) throw cannot_keep();
+  }
+  if (std::fflush(file.get()) != 0 || !copy_.emplace(dup(fileno(file.get())))) throw cannot_keep();
+}
+
+// Even a short name is not passed on, as the filter would take some for its own files and streams.
+std::string Input::short_path() const { return path_of(copy_ ? *copy_ : source_); }
+
+std::string Input::default_output_name() const {
+  return std::filesystem::path(is_standard_input_ ? "stdin" : title_).filename().replace_extension(".svg");
+}
+
+bool Input::is_same_file(const char* path) const {
+  struct stat other;
+  return S_ISREG(identity_.st_mode) && stat(path, &other) == 0 && other.st_dev == identity_.st_dev &&
+         other.st_ino == identity_.st_ino;
+}

@@ -1,0 +1,46 @@
+// The files that vekimport names to the filter. The filter's name fields are short, so a file whose path does not fit
+// is opened here and named by its descriptor.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "runtime/descriptor.h"
+
+// A name for a file that fits a field of VEK_NAME_SIZE and is good while this lives. Where it can, it still ends in
+// the file's own name, so that the files beside it can be found.
+class ShortPath {
+ public:
+  explicit ShortPath(const std::filesystem::path& path);
+  const char* c_str() const { return name_.c_str(); }
+
+ private:
+  std::optional<OwnedDescriptor> descriptor_;
+  std::string name_;
+};
+
+// The document. The filter reads it several times, so one that comes through a pipe is kept in a temporary file.
+class Input {
+ public:
+  // "-" is standard input. Throws a Failure.
+  explicit Input(const std::string& argument);
+
+  // For messages.
+  const std::string& title() const { return title_; }
+  // For the filter.
+  std::string short_path() const;
+  std::string default_output_name() const;
+  bool is_same_file(const char* path) const;
+
+ private:
+  void keep_copy();
+
+  bool is_standard_input_;
+  std::string title_;
+  OwnedDescriptor source_;
+  struct stat identity_ {};
+  std::optional<OwnedDescriptor> copy_;
+};

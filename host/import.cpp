@@ -1,0 +1,101 @@
+#include "host/import.h"
+
+#include <vek/writer.h>
+
+#include "host/cancellation.h"
+#include "host/progress_bar.h"
+#include "runtime/guard.h"
+#include "runtime/text.h"
+
+namespace {
+
+constexpr size_t kLongestQuotedText = 100;
+
+std::string quoted_text(intptr_t word) {
+  return std::string(text_or_empty(reinterpret_cast<const char*>(word)).substr(0, kLongestQuotedText));
+}
+
+std::string describe_bad_input(const intptr_t* arguments) {
+  const std::string error = arguments ? quoted_text(arguments[0]) : "";
+  if (error.empty()) return "the document is empty or cannot be read";
+  const std::string command = quoted_text(arguments[1]);
+  return "PostScript error " + error + (command.empty() ? "" : " in " + command);
+}
+
+std::string describe(int code, const intptr_t* arguments = nullptr) {
+  switch (code) {
+    case VEK_ERROR_NO_INPUT:
+    case VEK_ERROR_BAD_INPUT: return describe_bad_input(arguments);
+    case VEK_ERROR_INTERPRETER: return "the interpreter could not go on";
+    case VEK_ERROR_NO_RESOURCES: return "out of memory, or the picture writer is missing";
+    case VEK_ERROR_OUTPUT_OPEN: return "cannot create the output";
+    case VEK_ERROR_OUTPUT_WRITE: return "cannot write the output";
+    default: return "the import failed with code " + std::to_string(code);
+  }
+}
+
+// Hears the filter and the writer. Of all that goes wrong the first is kept, as the rest follows from it.
+class Listener {
+ public:
+  Listener(const Input& input, const Request& request) : input_(input), missing_pages_(request.pages) {}
+
+  static int on_status(void* data, int kind, int code, int first, int, int, intptr_t* arguments) {
+    Listener& self = *static_cast<Listener*>(data);
+    if (kind == VEK_STATUS_ERROR) {
+      self.note([&] { return self.import_failure(code, arguments); });
+      return 0;
+    }
+    if (kind == VEK_STATUS_PROGRESS && code == 0) self.progress_.show(first);
+    return is_cancelled();
+  }
+
+  static int may_write(void* data, const char* path) {
+    Listener& self = *static_cast<Listener*>(data);
+    if (!self.input_.is_same_file(path)) return 1;
+    self.note([&] { return Failure{Exit::kBadUsage, std::string(path) + ": the output would overwrite the input"}; });
+    return 0;
+  }
+
+  static void on_picture(void* data, int32_t page, const char* path, int error) {
+    Listener& self = *static_cast<Listener*>(data);
+    self.missing_pages_.erase(static_cast<uint32_t>(page));
+    if (error) self.note([&] { return system_failure(std::string(path) + ": cannot write", error); });
+  }
+
+  void throw_unless_complete(int result) const {
+    if (result == VEK_ERROR_CANCELLED) throw cancellation_of(input_.title());
+    if (result != VEK_OK) throw failure_.value_or(import_failure(result, nullptr));
+    if (missing_pages_.empty()) return;
+    throw Failure{Exit::kBadUsage, input_.title() + ": there is no page " + std::to_string(*missing_pages_.begin())};
+  }
+
+ private:
+  Failure import_failure(int code, const intptr_t* arguments) const {
+    return {Exit::kFailed, input_.title() + ": " + describe(code, arguments)};
+  }
+
+  // No exception may go back into the filter.
+  template <typename Make>
+  void note(Make make_failure) {
+    if (!failure_) failure_ = memory_guard(std::optional<Failure>(), make_failure);
+  }
+
+  const Input& input_;
+  std::set<uint32_t> missing_pages_;
+  std::optional<Failure> failure_;
+  ProgressBar progress_;
+};
+
+}  // namespace
+
+void import_document(FilterSetup& filter, const Input& input, const Request& request) {
+  Listener listener(input, request);
+  HostStatus status{};
+  status.data = &listener;
+  status.callback = Listener::on_status;
+
+  const bool named_after_input = request.output.empty();
+  const std::string name = named_after_input ? input.default_output_name() : request.output;
+  const TobzOutput output{name.c_str(), named_after_input, &listener, Listener::may_write, Listener::on_picture};
+  listener.throw_unless_complete(filter.import(input, status, reinterpret_cast<intptr_t>(&output)));
+}
