@@ -151,5 +151,5 @@ PSObject make_gstate_object(const GState& state);
 void store_gstate(const PSObject& gstate, const GState& state);
 GState load_gstate(const PSObject& gstate);
 
-// Adds every object that the stack's states hold, for `restore` to keep alive.
-void list_graphics_objects(std::vector<PSObject>& objects);
+// Adds every object that the states up to a depth hold, for `restore` to keep alive.
+void list_graphics_objects(int depth, std::vector<PSObject>& objects);

@@ -31,6 +31,10 @@ using DeviceProc = int (*)(int code, void* argument);
 
 constexpr int kMaxSaveLevel = 16;
 
+// The entries above each stack's limit that become usable at the first error, so that its handler has room.
+constexpr int kStackReserve = 10;
+constexpr int kDictionaryStackReserve = 2;
+
 struct PsStack {
   int32_t limit;
   int32_t count;
@@ -50,7 +54,7 @@ struct InterpreterLinks {
   OperatorBody continuations[kOperatorCount];
   int (*save_graphics)();              // answers the depth before the push, or -1
   int (*restore_graphics)(int depth);  // pops to that depth
-  void (*list_graphics_objects)(std::vector<PSObject>& objects);
+  void (*list_graphics_objects)(int depth, std::vector<PSObject>& objects);
 };
 extern InterpreterLinks interpreter_links;
 
@@ -104,6 +108,7 @@ struct PsRunState {
   uint64_t lookup_epoch;  // a name's cached lookup holds while it has this number
   uint32_t stamp;         // of the innermost save
 
+  int32_t sentinel_count;  // nested runs whose sentinel is still on the execution stack
   int32_t line_count;
   int32_t limits_raised;
   int32_t error_trap;

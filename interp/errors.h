@@ -2,6 +2,7 @@
 // context; `return fail(PSERR_RANGECHECK)` does both.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "interp/object.h"
@@ -66,6 +67,9 @@ enum PsFatal : int {
 
 // Stores the error code and answers 1.
 [[gnu::cold]] int fail(PsError code);
+
+// The message of a fatal code, without a line end.
+std::string fatal_message(int code);
 
 // Records a fatal code in the context and writes its message. Ending the run is up to the caller.
 void pserror(PsFatal code);

@@ -56,7 +56,7 @@ int psexec_trapmap(ErrInfo* info);
 // Ends the dictionary scope of the innermost `eexec`, once, because of an error.
 void psexec_endeexec();
 
-enum class PsClock { kUser, kReal };
+enum class PsClock { kUserTime, kRealTime };
 
 // Brings `user_time` or `real_time` up to date.
 void psclock(PsClock which);

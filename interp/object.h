@@ -71,6 +71,10 @@ struct PSObject {
   PSAccess access() const { return static_cast<PSAccess>(attributes & PSATTR_ACCESS); }
 
   bool is_composite() const { return type >= PSTYPE_ARRAY; }
+  // Whether the value points into a block that was made for this object. A name's text belongs to the name table.
+  bool has_block() const {
+    return is_composite() && type != PSTYPE_NAME && type != PSTYPE_IMMNAME && type != PSTYPE_PATH;
+  }
   bool is_number() const { return type == PSTYPE_INTEGER || type == PSTYPE_REAL; }
   bool is_text() const { return type == PSTYPE_NAME || type == PSTYPE_STRING; }
   bool is_procedure() const { return type == PSTYPE_ARRAY && is_executable(); }

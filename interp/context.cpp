@@ -1,0 +1,4 @@
+#include "interp/context.h"
+
+PsContext* psc;
+InterpreterLinks interpreter_links;

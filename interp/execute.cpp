@@ -1,0 +1,412 @@
+#include "interp/execute.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "base/scope_exit.h"
+#include "interp/array.h"
+#include "interp/dictionary.h"
+#include "interp/token_reader.h"
+#include "interp/vm.h"
+
+int psdb_flag;
+int psdb_nbrks;
+int psdb_ndefs;
+
+namespace {
+
+// The results of psexec.
+constexpr int kEnded = -1;
+constexpr int kPaused = 0;
+constexpr int kTokenRead = 0;
+constexpr int kFailed = 1;
+
+// The length of an `eexec` continuation whose dictionary scope has been ended.
+constexpr uint16_t kScopeEnded = 1;
+
+constexpr PSObject kSentinel = simple_object(PSTYPE_NULL, 0, PSATTR_RUNNING);
+
+bool is_sentinel(const PSObject& entry) { return entry.type == PSTYPE_NULL && entry.is_running(); }
+
+// The topmost entry of the execution stack that passes a test, or null.
+template <class Test>
+PSObject* find_entry(Test test) {
+  for (int depth = 0; depth < psc->exstack.count; ++depth) {
+    if (test(psc->exstack.top(depth))) return &psc->exstack.top(depth);
+  }
+  return nullptr;
+}
+
+void end_eexec_scope(PSObject* eexec) {
+  if (std::exchange(eexec->length, kScopeEnded) == kScopeEnded) return;
+  const ScopedValue pending(psc->error_code, PSERR_NONE);
+  psexop(OP_EEXEC, PSATTR_RUNNING);
+}
+
+void release_entry(PSObject* entry) {
+  if (is_sentinel(*entry)) --psc->sentinel_count;
+  if (entry->is_continuation(OP_EEXEC)) end_eexec_scope(entry);
+  const FFs* const stream = entry->type == PSTYPE_FILE ? entry->stream() : nullptr;
+  if (entry->type == PSTYPE_PATH || (stream && stream->borrowed_memory())) OBJ_Revoke(entry->handle());
+}
+
+// Replaces a mark and the operands above it by what was made of them.
+void replace_marked(int count, const PSObject& made) {
+  psc->opstack.count -= count;
+  psc->opstack.top() = made;
+}
+
+int close_array(PSMarkKind opening, uint8_t attributes, PsError unmatched) {
+  const int count = find_mark(opening);
+  if (count < 0) return fail(unmatched);
+  PSObject array;
+  if (make_array(&array, psc->opstack.entries().last(count), attributes)) return 1;
+  replace_marked(count, array);
+  return 0;
+}
+
+int close_dictionary() {
+  const int count = find_mark(PSMARK_MARK);
+  if (count < 0) return fail(PSERR_UNMATCHEDMARK);
+  if (count % 2 != 0) return fail(PSERR_RANGECHECK);
+  const PSObject dictionary = psdcreat(count / 2);
+  for (int depth = count - 1; depth > 0; depth -= 2) {
+    if (psdadd(dictionary.dictionary(), psc->opstack.top(depth), psc->opstack.top(depth - 1))) return 1;
+  }
+  replace_marked(count, dictionary);
+  return 0;
+}
+
+int execute_mark(const PSObject& mark) {
+  const bool scanning = psc->proc_depth > 0;
+  switch (mark.integer()) {
+    case PSMARK_PROCBEGIN:
+      if (pspush(mark)) return 1;
+      ++psc->proc_depth;
+      return 0;
+    case PSMARK_PROCEND:
+      if (!scanning) return fail(PSERR_SYNTAXERROR);
+      if (close_array(PSMARK_PROCBEGIN, PSATTR_EXEC, PSERR_SYNTAXERROR)) return 1;
+      --psc->proc_depth;
+      return 0;
+    case PSMARK_ARRAYEND: return scanning ? pspush(mark) : close_array(PSMARK_MARK, 0, PSERR_UNMATCHEDMARK);
+    case PSMARK_DICTEND: return scanning ? pspush(mark) : close_dictionary();
+    default: return pspush(mark);
+  }
+}
+
+int execute_string(const PSObject& string) {
+  if (!psc->exstack.has_room(1)) return fail(PSERR_EXECSTACKOVERFLOW);
+  return psxpush(ps_file(open_string(string).get()).with_attributes(PSATTR_EXEC));
+}
+
+int execute_immediate_name(const PSObject& name) {
+  const PSObject* const value = psdssrch(ps_name(name.text()));
+  return value ? psxpush(value->with_attributes(name.attributes & PSATTR_EXEC)) : fail(PSERR_UNDEFINED);
+}
+
+PSObject as_array(PSObject sequence) {
+  sequence.type = PSTYPE_ARRAY;
+  return sequence;
+}
+
+// Everything but the commonest cases. What has to be looked at again goes back on the execution stack, so that a name
+// that stands for itself costs time, which can be cancelled, and not machine stack.
+[[gnu::noinline]] int execute_other(PSObject object) {
+  const bool active = object.is_executable() && psc->proc_depth == 0;
+  switch (object.type) {
+    case PSTYPE_MARK: return execute_mark(object);
+    case PSTYPE_ARRAY: return active ? start_procedure(object) : pspush(object);
+    case PSTYPE_NAME: return active ? psxpush(object) : pspush(object);
+    case PSTYPE_STRING: return active ? execute_string(object) : pspush(object);
+    case PSTYPE_FILE: return object.is_executable() ? psxpush(object) : pspush(object);
+    case PSTYPE_IMMNAME: return execute_immediate_name(object);
+    case PSTYPE_BOSARRAY: return psxpush(as_array(object));
+    case PSTYPE_VOID:
+    case PSTYPE_PATH: return fail(PSERR_UNREGISTERED);
+    default: return pspush(object);
+  }
+}
+
+// One call of psexec. Its state survives a trap, after which run() is simply called again.
+class Loop {
+ public:
+  explicit Loop(PsExecMode mode) : mode_(mode), sliced_(mode == PSEXEC_RUN && psc->time_slice != 0) {}
+
+  int run() {
+    while (!result_) {
+      if (psc->error_code || lost_sentinel()) [[unlikely]] {
+        handle_error();
+      } else if (sliced_ && psc->slice_count++ >= psc->time_slice) {
+        psc->slice_count = 0;
+        result_ = kPaused;
+      } else {
+        step();
+      }
+    }
+    return *result_;
+  }
+
+ private:
+  bool lost_sentinel() const { return psc->sentinel_count < sentinel_count_; }
+
+  // Whether the entry that was on top at this height of the execution stack is to go on with its next object.
+  bool undisturbed(int height) const { return psc->exstack.count == height && !psc->error_code && !sliced_; }
+
+  void step() {
+    PsStack& stack = psc->exstack;
+    if (stack.count == 0) {
+      result_ = kEnded;
+      return;
+    }
+    poll_work();
+    const PSObject top = stack.top();
+    if (top.type == PSTYPE_ARRAY && top.is_running()) return step_procedure();
+    if (top.type == PSTYPE_FILE && top.is_executable()) return step_file();
+    --stack.count;
+    if (!top.is_running()) return execute(top);
+    if (top.type == PSTYPE_OPERATOR) return resume(top);
+    --psc->sentinel_count;
+    result_ = kEnded;
+  }
+
+  void resume(const PSObject& waiting) {
+    offender_ = ps_oper(waiting.integer());
+    if (waiting.integer() != OP_EEXEC || waiting.length != kScopeEnded) psexop(waiting.integer(), PSATTR_RUNNING);
+  }
+
+  void step_procedure() {
+    const int height = psc->exstack.count;
+    PSObject& index = psc->exstack.top(1);
+    const std::span<const PSObject> elements = psc->exstack.top().elements();
+    for (size_t next = index.integer(); next < elements.size();) {
+      poll_work();
+      const PSObject element = elements[next];
+      index.value = ++next;
+      if (element.type == PSTYPE_ARRAY) {
+        push(element);  // a procedure within a procedure is data
+      } else {
+        execute(element);
+      }
+      if (!undisturbed(height)) return;
+    }
+    psdbacls(psc->exstack.top());
+    psc->exstack.count -= 2;
+  }
+
+  void step_file() {
+    const int height = psc->exstack.count;
+    const PSObject file = psc->exstack.top();
+    do {
+      poll_work();
+      offender_ = file;
+      PSObject token;
+      const int outcome = vekparse(&token);
+      if (outcome < 0) return end_file(file);
+      if (outcome == 0) take_token(token);
+    } while (undisturbed(height) && !result_);
+  }
+
+  void take_token(const PSObject& token) {
+    const bool whole = mode_ == PSEXEC_TOKEN && psc->proc_depth == 0 && !token.is_mark(PSMARK_PROCBEGIN);
+    if (std::exchange(psc->push_literal, 0) || whole) {
+      push(token.type == PSTYPE_BOSARRAY ? as_array(token) : token);
+    } else {
+      execute(token);
+    }
+    if (mode_ == PSEXEC_TOKEN && psc->proc_depth == 0 && !psc->error_code) result_ = kTokenRead;
+  }
+
+  void end_file(const PSObject& file) {
+    --psc->exstack.count;
+    if (mode_ != PSEXEC_TOKEN) OBJ_Revoke(file.handle());
+    if (psc->proc_depth > 0) {
+      fail(PSERR_SYNTAXERROR);  // otherwise the open brace would swallow whatever called this file
+    } else if (mode_ == PSEXEC_TOKEN) {
+      result_ = kEnded;
+    }
+  }
+
+  void push(const PSObject& object) {
+    if (pspush(object)) offender_ = object;
+  }
+
+  [[gnu::always_inline]] void execute(PSObject object) {
+    const bool scanning = psc->proc_depth > 0;
+    if (object.type == PSTYPE_NAME) {
+      if (!object.is_executable() || scanning) return push(object);
+      if (psdb_nbrks) psdbbrk(object, false);
+      const PSObject* const value = psdssrch(object);
+      if (!value) return report_undefined(object);
+      if (value->is_procedure()) psdbaopn(object, *value);
+      object = *value;
+    }
+    if (object.is_number()) return push(object);
+    offender_ = object;
+    if (object.type == PSTYPE_OPERATOR && object.is_executable() && !scanning) {
+      psexop(object.integer());
+    } else {
+      execute_other(object);
+    }
+  }
+
+  void report_undefined(const PSObject& name) {
+    offender_ = name;
+    fail(PSERR_UNDEFINED);
+  }
+
+  [[gnu::cold]] void handle_error() {
+    if (poll_state.cancelled) cut_execution_stack(0);
+    if (lost_sentinel() || (poll_state.cancelled && mode_ != PSEXEC_RUN)) {
+      fail(PSERR_UNWINDING);
+      result_ = kFailed;
+    } else if (psc->error_code == PSERR_UNWINDING || poll_state.cancelled) {
+      psc->error_code = PSERR_NONE;
+    } else if (mode_ == PSEXEC_RUN || (mode_ == PSEXEC_NESTED && can_catch_error())) {
+      call_error_handler();
+    } else {
+      result_ = kFailed;
+    }
+  }
+
+  // An error leaves a nested run unless the run has a `stopped` of its own.
+  static bool can_catch_error() {
+    const auto is_boundary = [](const PSObject& entry) {
+      return is_sentinel(entry) || entry.is_continuation(OP_STOPPED);
+    };
+    return psc->error_code != PSERR_VMERROR && !is_sentinel(*find_entry(is_boundary));
+  }
+
+  void call_error_handler() {
+    psexec_endeexec();
+    raise_limits();
+    psc->proc_depth = 0;
+    const PsError error = std::exchange(psc->error_code, PSERR_NONE);
+    const char* const name = err_nams[error - 1];
+    if (error == PSERR_VMERROR) return give_up(PSFATAL_VMERROR, name);
+    const PSObject* const handler = find_handler(name);
+    if (!handler || pspush(offender_)) return give_up(PSFATAL_ERRORDICT, name);
+    if (psc->error_trap && psdebug()) return cut_execution_stack(0);
+    if (psxpush(*handler)) give_up(PSFATAL_ERRORDICT, name);
+  }
+
+  static void raise_limits() {
+    if (std::exchange(psc->limits_raised, 1)) return;
+    psc->opstack.limit += kStackReserve;
+    psc->exstack.limit += kStackReserve;
+    psc->dictstack.limit += kDictionaryStackReserve;
+  }
+
+  static const PSObject* find_handler(const char* name) {
+    const PSObject* const errordict = ps_dictfind(system_dictionary(), "errordict");
+    return errordict && errordict->type == PSTYPE_DICT ? ps_dictfind(errordict->dictionary(), name) : nullptr;
+  }
+
+  void give_up(PsFatal code, const char* error_name) {
+    psc->error_code = PSERR_NONE;
+    // A handler that fails in its turn does not hide the error that it was called for.
+    if (!psc->error_name[0]) record_error(error_name, offender_);
+    cut_execution_stack(0);
+    pserror(code);
+  }
+
+  const PsExecMode mode_;
+  const bool sliced_;
+  const int sentinel_count_ = psc->sentinel_count;
+  PSObject offender_;
+  std::optional<int> result_;
+};
+
+int run_loop(PsExecMode mode) {
+  const HeldHandler handler(psexec_trapmap);
+  if (!handler.held()) {
+    if (mode != PSEXEC_RUN) return fail(PSERR_LIMITCHECK);
+    pserror(PSFATAL_ERRORDICT);
+    return kEnded;
+  }
+  psc->error_code = PSERR_NONE;
+  Loop loop(mode);
+  int result;
+  while (handler.run([&] { result = loop.run(); })) continue;
+  return result;
+}
+
+int run_top_level() {
+  psc->user_stamp = pstime();
+  const int result = run_loop(PSEXEC_RUN);
+  psclock(PsClock::kUserTime);
+  psc->cancelled = poll_state.cancelled;
+  return result;
+}
+
+int run_nested() {
+  const ScopedValue pinned(psc->pinned_stamp, psc->last_stamp);
+  const ScopedValue braces(psc->proc_depth, 0);
+  const int own_sentinel = ++psc->sentinel_count;
+  const int result = run_loop(PSEXEC_NESTED);
+  if (psc->sentinel_count == own_sentinel) {
+    cut_execution_stack(static_cast<int>(find_entry(is_sentinel) - psc->exstack.base));
+  }
+  return result;
+}
+
+int run_for_token() {
+  const ScopedValue braces(psc->proc_depth, 0);
+  const int height = psc->exstack.count - 1;
+  const int result = run_loop(PSEXEC_TOKEN);
+  psc->exstack.count = std::min(psc->exstack.count, height);
+  return result;
+}
+
+}  // namespace
+
+int psexec(PsExecMode mode) {
+  return mode == PSEXEC_RUN ? run_top_level() : mode == PSEXEC_NESTED ? run_nested() : run_for_token();
+}
+
+int psrunproc(const PSObject& procedure) {
+  if (!psc->exstack.has_room(2)) return fail(PSERR_EXECSTACKOVERFLOW);
+  const PSObject copy = procedure;  // it may be a popped entry of the execution stack
+  psxpush(kSentinel);
+  psxpush(copy);
+  return psexec(PSEXEC_NESTED) > 0 || psc->error_code;
+}
+
+int psexop(int number, int flags) {
+  if (number < 0 || number >= kOperatorCount) return 0;
+  const auto body = (flags & PSATTR_RUNNING ? interpreter_links.continuations : interpreter_links.bodies)[number];
+  return body ? body() : 0;
+}
+
+void cut_execution_stack(int count) {
+  for (PsStack& stack = psc->exstack; stack.count > count; --stack.count) release_entry(&stack.top());
+}
+
+int psexec_trapmap(ErrInfo* info) {
+  switch (info->code) {
+    case ERR_NOMEMORY:
+    case ERR_BADSIZE: return fail(PSERR_VMERROR);
+    case ERR_BADDATA: return fail(PSERR_IOERROR);
+    case ERR_CANCELLED: return fail(PSERR_UNWINDING);
+    default: return fail(PSERR_UNDEFINED);
+  }
+}
+
+void psexec_endeexec() {
+  // An error that is caught within the encrypted section does not end it.
+  PSObject* const scope = find_entry(
+      [](const PSObject& entry) { return entry.is_continuation(OP_EEXEC) || entry.is_continuation(OP_STOPPED); });
+  if (scope && scope->is_continuation(OP_EEXEC)) end_eexec_scope(scope);
+}
+
+void psclock(PsClock which) {
+  const bool user = which == PsClock::kUserTime;
+  const PsTime now = pstime();
+  const PsTime then = std::exchange(user ? psc->user_stamp : psc->real_stamp, now);
+  const uint32_t elapsed = (now.seconds - then.seconds) * 1000 + now.milliseconds - then.milliseconds;
+  (user ? psc->user_time : psc->real_time) += static_cast<int32_t>(elapsed);
+}
+
+int psdebug() { return 0; }
+
+void psdbbrk(const PSObject&, bool) {}

@@ -1,0 +1,208 @@
+#include "interp/keyed_index.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "interp/dictionary.h"
+#include "interp/vm.h"
+
+namespace {
+
+constexpr int kLastSlot = kPixBlockSize - 1;
+
+template <class T>
+int three_way(T a, T b) {
+  return (a > b) - (a < b);
+}
+
+// NaN goes last, so that the order stays total.
+int compare_reals(float a, float b) {
+  return std::isnan(a) || std::isnan(b) ? three_way(std::isnan(a), std::isnan(b)) : three_way(a, b);
+}
+
+int compare_texts(const PSObject& a, const PSObject& b) {
+  // Most keys are names, and most of them differ in their first letter.
+  if (a.length > 0 && b.length > 0 && a.bytes()[0] != b.bytes()[0]) return a.bytes()[0] - b.bytes()[0];
+  return a.value == b.value ? a.length - b.length : a.text().compare(b.text());
+}
+
+PSType key_type(const PSObject& key) { return key.type == PSTYPE_VOID ? PSTYPE_OPERATOR : key.type; }
+
+template <class Order>
+void* search(const PixIndex* index, int* position, Order order_against) {
+  int low = 0;
+  for (int high = index->count; low < high;) {
+    const int middle = (low + high) / 2;
+    void* const entry = pix_get(index, middle);
+    const int order = order_against(entry);
+    if (order == 0) {
+      *position = middle;
+      return entry;
+    }
+    if (order > 0) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  *position = low;
+  return nullptr;
+}
+
+bool is_local_and_older(const PixIndex* index) { return index->vm_kind == VMMODE_LOCAL && index->stamp != psc->stamp; }
+
+// A text has its name's record in front of it.
+void* new_text_entry(PixIndex* index, const char* text) {
+  auto* record = static_cast<NameRecord*>(pix_alloc(index, sizeof(NameRecord) + std::strlen(text) + 1));
+  return std::strcpy(reinterpret_cast<char*>(record + 1), text);
+}
+
+void* new_object_entry(PixIndex* index, const DictEntry& pair) {
+  auto* entry = new (pix_alloc(index, sizeof(DictEntry))) DictEntry(pair);
+  const bool global = index->vm_kind == VMMODE_GLOBAL;
+  const bool holds_local = global && (is_local(pair.key) || is_local(pair.value));
+  if (holds_local || is_local_and_older(index)) pschange({CHANGE_INSERT, global, nullptr, index, entry, {}});
+  entry->value.stamp = !global || holds_local ? psc->stamp : 0;
+  forget_lookup(pair.key);
+  return entry;
+}
+
+// Whatever can trap comes before the entry is linked, so a trap leaves the index and the journal in step.
+void* insert(PixIndex* index, const void* key, int position) {
+  const bool of_objects = index->key_kind == PIXKEY_OBJECT;
+  if (of_objects && index->count == kMaxDictionarySize) {
+    fail(PSERR_LIMITCHECK);
+    return nullptr;
+  }
+  poll_work((index->count - position) / kPixBlockSize);
+  if (index->count == index->blocks * kPixBlockSize) pix_ab(index);
+  void* const entry = of_objects ? new_object_entry(index, *static_cast<const DictEntry*>(key))
+                                 : new_text_entry(index, static_cast<const char*>(key));
+  if (index->count >= index->capacity) index->capacity = std::min((index->count + 1) * 2, kMaxDictionarySize);
+  pix_put(index, position, entry);
+  return entry;
+}
+
+void redefine(const PixIndex* index, DictEntry* entry, const PSObject& value) {
+  if (entry->value.type == PSTYPE_VOID || value.type == PSTYPE_VOID) forget_lookup(entry->key);
+  store_slot(&entry->value, value, index->vm_kind);
+}
+
+PixBlock*& link_to_block(PixIndex* index, int number) {
+  return number == 0 ? index->skip[0] : pix_gtblk(index, (number - 1) * kPixBlockSize)->next;
+}
+
+}  // namespace
+
+void pixcreat(PixIndex* index, int32_t capacity, PixKeyKind kind) {
+  *index = {kind, current_vm_mode(), std::min(capacity, kMaxDictionarySize), 0, 0, 1, psc->stamp, {}};
+}
+
+int pixcmp(const PSObject& a, const PSObject& b) {
+  if (a.is_text() && b.is_text()) return compare_texts(a, b);
+  if (key_type(a) != key_type(b)) return key_type(a) - key_type(b);
+  switch (a.type) {
+    case PSTYPE_REAL: return compare_reals(a.real(), b.real());
+    case PSTYPE_FILE:
+    case PSTYPE_ARRAY:
+    case PSTYPE_DICT: return three_way(a.value, b.value);
+    default: return a.is_composite() ? 0 : three_way(a.integer(), b.integer());
+  }
+}
+
+void* pixfind(const PixIndex* index, const void* key, int* position) {
+  if (index->key_kind == PIXKEY_STRING) {
+    const auto* text = static_cast<const char*>(key);
+    return search(index, position, [text](void* entry) { return std::strcmp(text, static_cast<char*>(entry)); });
+  }
+  const PSObject object = *static_cast<const PSObject*>(key);
+  return search(index, position, [&](void* entry) { return pixcmp(object, static_cast<DictEntry*>(entry)->key); });
+}
+
+void* pixadd(PixIndex* index, const void* key, PixAddMode mode) {
+  int position;
+  void* const entry = pixfind(index, key, &position);
+  if (!entry) return mode == PIXADD_LOOKUP ? nullptr : insert(index, key, position);
+  if (mode == PIXADD_DEFINE && index->key_kind == PIXKEY_OBJECT) {
+    redefine(index, static_cast<DictEntry*>(entry), static_cast<const DictEntry*>(key)->value);
+  }
+  return mode == PIXADD_NEW ? nullptr : entry;
+}
+
+bool pixdel(PixIndex* index, const PSObject& key) {
+  int position;
+  auto* const entry = static_cast<DictEntry*>(pixfind(index, &key, &position));
+  if (!entry) return false;
+  poll_work((index->count - position) / kPixBlockSize);
+  if (is_local_and_older(index)) pschange({CHANGE_DELETE, false, nullptr, index, entry, {}});
+  forget_lookup(entry->key);
+  pix_rem(index, position);
+  return true;
+}
+
+void* pix_alloc(const PixIndex* index, size_t size) { return psalloc(size, index->vm_kind); }
+
+void pix_ab(PixIndex* index) {
+  auto* const block = static_cast<PixBlock*>(pix_alloc(index, sizeof(PixBlock)));
+  if (is_local_and_older(index)) pschange({CHANGE_ADDBLOCK, false, nullptr, index, nullptr, {}});
+  link_to_block(index, index->blocks) = block;
+  pixreblk(index);
+}
+
+void pix_rb(PixIndex* index) {
+  if (index->count > (index->blocks - 1) * kPixBlockSize) return;
+  link_to_block(index, index->blocks - 1) = nullptr;
+  pixreblk(index);
+}
+
+void pix_put(PixIndex* index, int position, void* entry) {
+  PixBlock* block = pix_gtblk(index, position);
+  int slot = position % kPixBlockSize;
+  int to_move = index->count++ - position;
+  for (; slot + to_move > kLastSlot; block = block->next, slot = 0) {
+    void* const pushed_out = block->entries[kLastSlot];
+    shift_mem(block->entries + slot, (kLastSlot - slot) * sizeof(void*), sizeof(void*));
+    block->entries[slot] = std::exchange(entry, pushed_out);
+    to_move -= kPixBlockSize - slot;
+  }
+  shift_mem(block->entries + slot, to_move * sizeof(void*), sizeof(void*));
+  block->entries[slot] = entry;
+}
+
+void pix_rem(PixIndex* index, int position) {
+  PixBlock* block = pix_gtblk(index, position);
+  int slot = position % kPixBlockSize;
+  int to_move = --index->count - position;
+  for (; slot + to_move > kLastSlot; block = block->next, slot = 0) {
+    std::copy_n(block->entries + slot + 1, kLastSlot - slot, block->entries + slot);
+    block->entries[kLastSlot] = block->next->entries[0];
+    to_move -= kPixBlockSize - slot;
+  }
+  std::copy_n(block->entries + slot + 1, to_move, block->entries + slot);
+}
+
+void* pix_get(const PixIndex* index, int position) {
+  if (position < 0 || position >= index->count) return nullptr;
+  return pix_gtblk(index, position)->entries[position % kPixBlockSize];
+}
+
+PixBlock* pix_gtblk(const PixIndex* index, int position) {
+  const int number = position / kPixBlockSize;
+  if (index->stride == 1) return index->skip[number];
+  PixBlock* block = index->skip[number / index->stride];
+  for (int links = number % index->stride; links > 0; --links) block = block->next;
+  return block;
+}
+
+void pixreblk(PixIndex* index) {
+  PixBlock* const first = index->skip[0];
+  index->blocks = 0;
+  for (const PixBlock* block = first; block; block = block->next) ++index->blocks;
+  index->stride = std::max((index->blocks + kPixSkipCount - 1) / kPixSkipCount, 1);
+  std::fill_n(index->skip, kPixSkipCount, nullptr);
+  int number = 0;
+  for (PixBlock* block = first; block; block = block->next, ++number) {
+    if (number % index->stride == 0) index->skip[number / index->stride] = block;
+  }
+}

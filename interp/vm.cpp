@@ -1,0 +1,157 @@
+#include "interp/vm.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "base/allocation.h"
+#include "base/trap.h"
+#include "interp/names.h"
+#include "interp/vm_registry.h"
+#include "streams/memory_stream.h"
+
+namespace {
+
+// Each block is counted as this much larger than asked for. That also puts an empty interval at its very end inside it.
+constexpr uint32_t kBlockOverhead = 4;
+
+// What the heap and the tables spend on a block, roughly.
+constexpr int64_t kHiddenBlockCost = 48;
+
+constexpr int32_t kDefaultOperandStackSize = 2000;
+constexpr int32_t kDefaultExecutionStackSize = 250;
+constexpr int32_t kDefaultDictionaryStackSize = 20;
+
+bool build_stack(PsStack* stack, int32_t* setting, int32_t default_size, int reserve) {
+  if (*setting == 0) *setting = default_size;
+  stack->limit = static_cast<int16_t>(*setting);
+  if (*setting < 1 || stack->limit < 1) return false;
+  stack->base = static_cast<PSObject*>(pMAlloc((stack->limit + reserve) * sizeof(PSObject)));
+  return true;
+}
+
+int64_t bytes_in_use() {
+  return 2 * kNominalVMSize - psc->global_vm_left - psc->local_vm_left +
+         kHiddenBlockCost * (psc->global_blocks + psc->local_blocks);
+}
+
+}  // namespace
+
+int psminit() {
+  static_cast<PsRunState&>(*psc) = {};
+  if (!build_stack(&psc->opstack, &psc->opstack_size, kDefaultOperandStackSize, kStackReserve) ||
+      !build_stack(&psc->exstack, &psc->exstack_size, kDefaultExecutionStackSize, kStackReserve) ||
+      !build_stack(&psc->dictstack, &psc->dictstack_size, kDefaultDictionaryStackSize, kDictionaryStackReserve)) {
+    return 1;
+  }
+  psc->vm_registry = new VMRegistry;
+  psc->global_vm_left = psc->local_vm_left = kNominalVMSize;
+  psc->lookup_epoch = 1;
+  psc->save_level = 1;
+  psc->stamp = psc->last_stamp = psc->save_stamp[0] = 1;
+  psc->save_gdepth[0] = -1;
+  current_object_format() = 1;
+  current_vm_mode() = VMMODE_GLOBAL;
+  return 0;
+}
+
+void psmfin() {
+  psnamfin();
+  if (psc->vm_registry) free_local_blocks(0);
+  psmfreeto(&psc->global_blocks, &psc->global_table, 0);
+  delete std::exchange(psc->vm_registry, nullptr);
+  for (PsStack* stack : {&psc->opstack, &psc->exstack, &psc->dictstack}) std::free(std::exchange(*stack, {}).base);
+}
+
+void* psalloc(size_t size) { return psalloc(size, current_vm_mode()); }
+
+void* psalloc(size_t size, VMMode mode) {
+  if (size > kMaxVMBytes || bytes_in_use() + static_cast<int64_t>(size) > kMaxVMBytes) ERR_Trap("Sys", ERR_NOMEMORY);
+  poll_bytes(size);
+  const uint32_t counted = static_cast<uint32_t>(size) + kBlockOverhead;
+  HeapBlock<void> owner(pMAlloc(counted));
+  if (mode == VMMODE_LOCAL) {
+    psmaddblk(&psc->local_blocks, &psc->local_table, owner.get(), counted);
+    psc->local_vm_left -= counted;
+    return owner.release();
+  }
+  psmaddblk(&psc->global_blocks, &psc->global_table, owner.get(), counted);
+  psc->global_vm_left -= counted;
+  void* const block = owner.release();
+  psc->vm_registry->global_sizes.emplace(reinterpret_cast<uintptr_t>(block), counted);
+  return block;
+}
+
+void* psalloc_finalized(size_t size, void (*finalize)(void* block)) {
+  void* const block = psalloc(size, VMMODE_LOCAL);
+  psc->vm_registry->finalizers.push_back({psc->local_blocks - 1, block, finalize});
+  return block;
+}
+
+void psmaddblk(int32_t* count, VMBlockTable** table, void* block, uint32_t size) {
+  const int slot = *count % kVMChunkSize;
+  if (slot == 0) *table = new VMBlockTable{*table, {}, {}};
+  (*table)->blocks[slot] = block;
+  (*table)->sizes[slot] = size;
+  ++*count;
+}
+
+int64_t psmfreeto(int32_t* count, VMBlockTable** table, int32_t mark) {
+  int64_t freed = 0;
+  while (*count > mark) {
+    const int slot = --*count % kVMChunkSize;
+    std::free((*table)->blocks[slot]);
+    freed += (*table)->sizes[slot];
+    if (slot == 0) delete std::exchange(*table, (*table)->next);
+  }
+  return freed;
+}
+
+void free_local_blocks(int32_t mark) {
+  auto& finalizers = psc->vm_registry->finalizers;
+  for (; !finalizers.empty() && finalizers.back().block_number >= mark; finalizers.pop_back()) {
+    finalizers.back().finalize(finalizers.back().block);
+  }
+  psc->local_vm_left += psmfreeto(&psc->local_blocks, &psc->local_table, mark);
+}
+
+bool psisglob(const void* pointer) {
+  const auto address = reinterpret_cast<uintptr_t>(pointer);
+  const auto& sizes = psc->vm_registry->global_sizes;
+  auto block = sizes.upper_bound(address);
+  if (block == sizes.begin()) return false;
+  --block;
+  return address - block->first < block->second;
+}
+
+bool is_local(const PSObject& object) {
+  if (!object.has_block()) return false;
+  return object.type == PSTYPE_DICT ? object.dictionary()->vm_kind == VMMODE_LOCAL : !psisglob(object.storage());
+}
+
+int make_string(PSObject* string, std::string_view bytes) {
+  if (bytes.size() > kMaxLength) return fail(PSERR_LIMITCHECK);
+  auto* const copy = static_cast<char*>(psalloc(bytes.size()));
+  *string = ps_string(copy, bytes.copy(copy, bytes.size()));
+  return 0;
+}
+
+Ref<FFs> open_string(const PSObject& string) {
+  auto& streams = psc->vm_registry->string_streams;
+  while (!streams.empty() && !streams.back().stream.is_shared()) streams.pop_back();
+  streams.push_back({FFSBUF_New(string.bytes()), psc->last_stamp});
+  return streams.back().stream;
+}
+
+void shift_mem(void* bytes, size_t count, ptrdiff_t shift) {
+  std::memmove(static_cast<char*>(bytes) + shift, bytes, count);
+}
+
+void long_copy(void* destination, const void* source, int32_t count) {
+  if (count > 0) std::memmove(destination, source, count);
+}
+
+int psfast_init() { return 0; }
+int psfast_add() { return 0; }
+int psfast_write() { return 0; }
+int psfast_load() { return 0; }
