@@ -5,7 +5,7 @@
 namespace {
 
 // Far beyond any use, yet small enough that no product of attributes overflows.
-constexpr double kLargestFactor = 1e6;
+constexpr double kLargestFactor = 1e4;
 
 double bounded(double factor) { return std::isnan(factor) ? 0 : std::clamp(factor, -kLargestFactor, kLargestFactor); }
 

@@ -1,0 +1,106 @@
+#include "tests/writer/loaded_writer.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::SizeIs;
+
+class Paths : public LoadedWriter {
+ protected:
+  Paths() { begin(); }
+
+  // As the filter sends a clip: everything off, then a region for each square.
+  void clip_to(const std::vector<std::pair<int, int>>& squares) {
+    for (int16_t region = 1; region <= TOBZ_CLIP_REGIONS; ++region) {
+      call<cgiClipRegionIndicator>(&region, word(TOBZ_REGION_OFF));
+    }
+    call<cgiClipIndicator>(0);
+    int16_t region = 0;
+    for (const auto& [low, high] : squares) {
+      call<cgiBeginClipRegion>(&++region);
+      if (low < high) square(low, high);
+      call<cgiEndClipRegion>();
+      call<cgiClipRegionIndicator>(&region, word(TOBZ_REGION_ON));
+    }
+  }
+
+  void ring(int rule) {
+    call<cgiFillRule>(rule);
+    square(0, 300);
+    square(100, 200);
+  }
+};
+
+TEST_F(Paths, JoinTheRunsOfOneStroke) {
+  polyline({0, 400, 10, 400, 10, 400, 10, 390});
+  curves({10, 390, 20, 380, 5, 370, 0, 380});
+  polyline({0, 380, 0, 400});
+  polyline({50, 50, 40, 60, 30, 80});
+  call<cgiLineWidth>(word(1));
+  polyline({30, 80, 0, 0});
+  EXPECT_THAT(matches(finish(), " d=\"([^\"]*)\""),
+              ElementsAre("M0 0h10v10c10 10-5 20-10 10v-20zM50 350l-10-10-10-20", "M30 320l-30 80"));
+}
+
+TEST_F(Paths, KeepTheAttributesThatTheyWereDrawnWith) {
+  call<cgiLineWidth>(word(90));
+  call<cgiLineColour>(&kRed);
+  polyline({100, 350, 300, 350});
+  call<cgiLineCap>(2);
+  call<cgiLineColour>(&kBlue);
+  polyline({90, 250, 310, 250});
+  call<cgiLineCap>(1);
+  call<cgiLineJoin>(2);
+  call<cgiLineColour>(by_address(ink(10, 200, 255, 100)));
+  polyline({50, 50, 50, 50});
+  EXPECT_EQ(sketch(), ".RR. BBBB .... R...");
+  EXPECT_THAT(read_file("out.svg"),
+              HasSubstr(R"(stroke="#910000" stroke-width="90" stroke-linecap="round" stroke-linejoin="bevel")"));
+}
+
+TEST_F(Paths, FillAndClipByTheirRule) {
+  for (const auto& [rule, expected] :
+       {std::pair{TOBZ_FILL_EVEN_ODD, ".... KKK. K.K. KKK."}, std::pair{TOBZ_FILL_NONZERO, ".... KKK. KKK. KKK."}}) {
+    begin();
+    call<cgiBeginFigure>();
+    ring(rule);
+    call<cgiEndFigure>();
+    EXPECT_EQ(sketch(), expected);
+
+    begin();
+    call<cgiBeginClipRegion>(word(1));
+    ring(rule);
+    call<cgiEndClipRegion>();
+    call<cgiClipRegionIndicator>(word(1), word(TOBZ_REGION_ON));
+    fill_square(kBlack);
+    EXPECT_EQ(sketch(), expected);
+  }
+}
+
+TEST_F(Paths, AreConfinedToEveryClipThatIsOn) {
+  clip_to({{0, 300}, {200, 400}});
+  fill_square(kRed);
+  clip_to({{0, 300}, {0, 0}});
+  fill_square(kBlack);
+  clip_to({});
+  fill_square(kBlack, 300, 400);
+  call<cgiClipRectangle>(points({0, 0, 400, 100}).data());
+  call<cgiClipIndicator>(1);
+  fill_square(kBlue);
+  EXPECT_EQ(sketch(), "...K ..R. .... BBBB");
+}
+
+TEST_F(Paths, ShareAClipThatIsSentAgain) {
+  for (int i = 0; i < 3; ++i) {
+    clip_to({{0, 50}});
+    clip_to({{0, 300}, {200, 400}});
+    fill_square(kRed);
+  }
+  clip_to({{0, 300}});
+  fill_square(kBlue, 0, 100);
+  EXPECT_EQ(sketch(), ".... ..R. .... B...");
+  EXPECT_THAT(matches(read_file("out.svg"), "(<clipPath|<g clip)"), SizeIs(4));
+}
+
+}  // namespace
