@@ -335,7 +335,6 @@ int run_top_level() {
   psc->user_stamp = pstime();
   const int result = run_loop(PSEXEC_RUN);
   psclock(PsClock::kUserTime);
-  psc->cancelled = poll_state.cancelled;
   return result;
 }
 

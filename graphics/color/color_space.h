@@ -27,6 +27,9 @@ constexpr int kMaxComponents = 4;
 // A colour's components; those beyond its model's are unused.
 using Color = std::array<float, kMaxComponents>;
 
+// Brings a component into its range; NaN becomes 0.
+constexpr float clamp_to_unit(float value) { return value > 1 ? 1 : value > 0 ? value : 0; }
+
 constexpr int kColoredPattern = 1;
 constexpr int kUncoloredPattern = 2;
 
@@ -82,3 +85,6 @@ inline int CSPACE_GetPaintType(const CSpace& space) { return space.paint_type; }
 
 // A copy of the underlying space of a Pattern space, in the pattern's colour; null when there is none.
 Ref<CSpace> CSPACE_GetSubCSpace(const CSpace& space);
+
+// Runs one of the document's functions from a number to a number.
+int apply_function(const PSObject& procedure, float argument, float* result);
