@@ -7,6 +7,7 @@ const OperatorFamily* const kFamilies[] = {
     &kStackOperators,
     // Files.
     // Graphics state.
+    &kGStateOperators, &kMatrixOperators, &kColorOperators,
     // Paths and painting.
     // Images.
     // Text.

@@ -21,6 +21,9 @@ extern const OperatorFamily kStackOperators;
 // Files.
 
 // Graphics state.
+extern const OperatorFamily kGStateOperators;
+extern const OperatorFamily kMatrixOperators;
+extern const OperatorFamily kColorOperators;
 
 // Paths and painting.
 
