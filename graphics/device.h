@@ -148,7 +148,7 @@ struct PaletteRequest {
 struct ClipLevel {
   bool not_rectangle;
   FillRule rule;
-  IntBox box;     // of a rectangle
+  IntBox box;     // the rectangle, or the bounds of any other shape
   int32_t first;  // the level's points within the clip path
   int32_t count;
 };

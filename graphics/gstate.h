@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "base/counted.h"
@@ -46,7 +47,8 @@ constexpr int kMaxClipLevels = 15;
 constexpr int32_t kUnitOutputScale = 1000;
 
 struct Clip {
-  SharedPath path;  // the points of all levels, one after the other
+  SharedPath path;                   // the points of all levels, one after the other
+  std::shared_ptr<IntPath> outline;  // their integer copy, made once for every `grestore` to send; never changed
   int32_t level_count = 0;
   std::array<ClipLevel, kMaxClipLevels> levels{};
   Ref<PLY> polygons;       // the intersection of the levels, on the polygon-library route; never changed

@@ -25,5 +25,8 @@ DevClipMode pscliptype();
 // Whether the interpreter has to clip by itself.
 inline bool clip_is_emulated() { return pscliptype() > gxc->clip_mode; }
 
+// A box that holds all of the clip; none when nothing is clipped. It may be empty.
+std::optional<IntBox> clip_bounds();
+
 // Whether a path is a rectangle along the axes; if so, `box` receives it.
 VEK_EXPORT int psrectpath(const Path* path, IntBox* box);

@@ -1,6 +1,7 @@
 // The path: points in device space, which pass through the CTM as they are added.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -57,6 +58,12 @@ void PATH_Clear(Path& path);
 // Appends a point, which may be relative to the last one. A moveto replaces a moveto. Answers 0, or 1 with an error.
 int PATH_AddPoint(Path& path, PathKind kind, Point point, Space space, bool relative = false);
 
+// Appends the two control points and the end of a curve, given in user space: all three, or none.
+int append_curve(Path& path, const std::array<Point, 3>& points);
+
+// Appends another path's points as they are, with copies of its attachments.
+int append_path(Path& path, const Path& other);
+
 // Reads the position of a point that exists; `undefinedresult` in user space under a singular CTM.
 int PATH_GetPoint(const Path& path, int index, Point* point, Space space);
 
@@ -76,6 +83,9 @@ inline int PATH_NAttached(const Path& path) { return static_cast<int>(path.attac
 // `setbbox`, with a box in user space.
 void PATH_SetBBox(Path& path, const Box& box);
 
+// The extent of a box whose corners have passed through a matrix.
+Box transform_box(const PSMatrix& m, const Box& box);
+
 // `pathbbox`.
 int PATH_GetBBox(const Path& path, Box* box, Space space);
 
@@ -94,5 +104,17 @@ void PATH_WeedPoints(Path& path, float tolerance);
 // Replaces curves by lines, within the current flatness.
 int PATH_Flatten(Path& path);
 
+// Flattens and weeds a path, for the code that works on straight segments.
+int reduce_to_lines(Path& path);
+
+// The same, and closes its subpaths.
+int reduce_to_polygons(Path& path);
+
+// Keeps the attachments on their points after so many were inserted at an index or, if negative, removed there.
+void PATH_AdjustAttached(Path& path, int index, int added);
+
 // The integer copy of a range of points; a count below 1 means up to the end.
 IntPath PATH_ReturnIntPath(const Path& path, int first = 0, int count = 0);
+
+// Gives back the storage of an integer copy before its scope ends.
+inline void PATH_FreeIntPath(IntPath& copy) { copy = {}; }

@@ -1,0 +1,265 @@
+#include "graphics/path/path.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "base/trap.h"
+#include "graphics/gstate.h"
+#include "graphics/path/geometry.h"
+
+namespace {
+
+// Room for a circle or a rectangle, which most paths are, in one allocation.
+constexpr size_t kFirstCapacity = 16;
+
+constexpr float kWeedTolerance = 1e-6f;
+
+void poll_pass(const Path& path) { poll_bytes(path.points.size() * sizeof(PathPoint)); }
+
+// Puts a point in front of an index. It joins the attachment of the point before it.
+void PATH_InsertSlot(Path& path, int index, PathPoint point) {
+  path.points.insert(path.points.begin() + index, point);
+  PATH_AdjustAttached(path, index - 1, 1);
+}
+
+// Takes a point out.
+void PATH_RemovePoint(Path& path, int index) {
+  path.points.erase(path.points.begin() + index);
+  PATH_AdjustAttached(path, index, -1);
+}
+
+bool ends_with_moveto(const Path& path) { return !path.points.empty() && path.points.back().kind == PATH_MOVETO; }
+
+bool allows(const Path& path, Point position) {
+  if (!path.box) return true;
+  const auto& [low, high] = *path.box;
+  return position.x >= low.x && position.x <= high.x && position.y >= low.y && position.y <= high.y;
+}
+
+// A path holds no NaN, which would differ from itself and so leave a subpath open however often it is closed.
+Point without_nan(Point point) { return {std::isnan(point.x) ? 0 : point.x, std::isnan(point.y) ? 0 : point.y}; }
+
+void include(Box& box, Point point) {
+  box.low = {std::min(box.low.x, point.x), std::min(box.low.y, point.y)};
+  box.high = {std::max(box.high.x, point.x), std::max(box.high.y, point.y)};
+}
+
+// A final moveto draws nothing, so it counts only when it is alone.
+Box extent_of(const Path& path) {
+  poll_pass(path);
+  Box box{path.points[0].position, path.points[0].position};
+  const int count = PATH_Size(path) - ends_with_moveto(path);
+  for (int i = 1; i < count; ++i) include(box, path.points[i].position);
+  return box;
+}
+
+// The points have moved on by `offset`. Attachments beyond the limit are dropped.
+void copy_attachments(Path& path, const Path& source, int offset) {
+  path.attachments.reserve(path.attachments.size() + source.attachments.size());
+  for (PathAttachment attachment : source.attachments) {
+    if (PATH_NAttached(path) == kMaxAttachments) return;
+    void* copy = nullptr;
+    if (attachment.clone_data(attachment.data, &copy)) ERR_Trap("Path", ERR_NOMEMORY);
+    attachment.data = copy;
+    attachment.first += offset;
+    path.attachments.push_back(attachment);
+  }
+}
+
+bool starts_subpath(const PathPoint& point) { return point.kind == PATH_MOVETO; }
+
+bool repeats(const PathPoint& before, const PathPoint& point, float tolerance) {
+  const Point step = point.position - before.position;
+  return before.kind == PATH_LINETO && point.kind == PATH_LINETO && std::abs(step.x) < tolerance &&
+         std::abs(step.y) < tolerance;
+}
+
+}  // namespace
+
+Ref<Path> PATH_New() { return OBJ_New<Path>(PATH_Delete); }
+
+void PATH_Delete(ObjHeader* object) {
+  PATH_Clear(*body_of<Path>(object));
+  OBJ_Destroy<Path>(object);
+}
+
+Ref<Path> PATH_Clone(const Path& path) {
+  if (!path.points.empty()) poll_pass(path);
+  Ref<Path> copy = PATH_New();
+  copy->points = path.points;
+  copy->box = path.box;
+  copy_attachments(*copy, path, 0);
+  return copy;
+}
+
+void PATH_Clear(Path& path) {
+  for (const PathAttachment& attachment : path.attachments) attachment.free_data(attachment.data);
+  path.attachments.clear();
+  path.points.clear();
+  path.box.reset();
+}
+
+int PATH_AddPoint(Path& path, PathKind kind, Point point, Space space, bool relative) {
+  if (path.points.empty()) {
+    if (kind != PATH_MOVETO || relative) return fail(PSERR_NOCURRENTPOINT);
+    path.points.reserve(kFirstCapacity);
+  }
+  if (space == Space::kUser) point = pstrans(gxs->ctm, point, relative ? Quantity::kDistance : Quantity::kPosition);
+  if (relative) point = point + path.points.back().position;
+  point = without_nan(point);
+  if (!allows(path, point)) return fail(PSERR_RANGECHECK);
+  if (kind == PATH_MOVETO && ends_with_moveto(path)) PATH_RemovePoint(path, PATH_Size(path) - 1);
+  if (PATH_Size(path) >= kMaxPathPoints) return fail(PSERR_LIMITCHECK);
+  path.points.push_back({kind, point});
+  return 0;
+}
+
+int append_curve(Path& path, const std::array<Point, 3>& points) {
+  const size_t size_before = path.points.size();
+  path.points.reserve(std::bit_ceil(size_before + points.size()));
+  for (const Point point : points) {
+    if (PATH_AddPoint(path, PATH_CURVETO, point, Space::kUser)) {
+      path.points.resize(size_before);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int append_path(Path& path, const Path& other) {
+  const int offset = PATH_Size(path);
+  if (PATH_Size(other) > kMaxPathPoints - offset) return fail(PSERR_LIMITCHECK);
+  poll_pass(other);
+  path.points.insert(path.points.end(), other.points.begin(), other.points.end());
+  copy_attachments(path, other, offset);
+  return 0;
+}
+
+int PATH_GetPoint(const Path& path, int index, Point* point, Space space) {
+  if (space == Space::kUser) return psitrans(gxs->ctm, path.points[index].position, point);
+  *point = path.points[index].position;
+  return 0;
+}
+
+int PATH_MoveCurPoint(Path& path, Point position) {
+  if (!ends_with_moveto(path)) return PATH_AddPoint(path, PATH_MOVETO, position, Space::kDevice);
+  path.points.back().position = without_nan(position);
+  return 0;
+}
+
+bool PATH_Attach(Path& path, const PathAttachment& attachment) {
+  const auto is_point = [&](int64_t index) { return index >= 0 && index < PATH_Size(path); };
+  if (!is_point(attachment.first) || !is_point(int64_t{attachment.first} + attachment.count - 1)) return false;
+  if (PATH_NAttached(path) == kMaxAttachments) return false;
+  path.attachments.push_back(attachment);
+  return true;
+}
+
+const PathAttachment* PATH_GetAttached(const Path& path, int index) {
+  return index >= 0 && index < PATH_NAttached(path) ? &path.attachments[index] : nullptr;
+}
+
+void PATH_AdjustAttached(Path& path, int index, int added) {
+  for (PathAttachment& attachment : path.attachments) {
+    if (attachment.first > index) {
+      attachment.first = std::max(index, attachment.first + added);
+    } else if (index < attachment.first + attachment.count) {
+      attachment.count = std::max(0, attachment.count + added);
+    }
+  }
+}
+
+Box transform_box(const PSMatrix& m, const Box& box) {
+  Box extent{pstrans(m, box.low), pstrans(m, box.low)};
+  for (const Point corner : {Point{box.high.x, box.low.y}, box.high, Point{box.low.x, box.high.y}}) {
+    include(extent, pstrans(m, corner));
+  }
+  return extent;
+}
+
+void PATH_SetBBox(Path& path, const Box& box) {
+  const Box extent = transform_box(gxs->ctm, box);
+  if (!path.box) path.box = extent;
+  include(*path.box, extent.low);
+  include(*path.box, extent.high);
+}
+
+int PATH_GetBBox(const Path& path, Box* box, Space space) {
+  if (path.points.empty()) return fail(PSERR_NOCURRENTPOINT);
+  *box = path.box ? *path.box : extent_of(path);
+  if (space == Space::kDevice) return 0;
+  PSMatrix inverse;
+  if (psinvmtx(gxs->ctm, &inverse)) return 1;
+  *box = transform_box(inverse, *box);
+  return 0;
+}
+
+void PATH_Close(Path& path) {
+  const auto start = std::find_if(path.points.rbegin(), path.points.rend(), starts_subpath);
+  if (start == path.points.rend()) return;
+  poll_bytes((start - path.points.rbegin()) * sizeof(PathPoint));
+  if (start->position == path.points.back().position) return;
+  PATH_InsertSlot(path, PATH_Size(path), {PATH_LINETO, start->position});
+}
+
+void PATH_CloseSubpaths(Path& path) {
+  Path closed{{}, path.attachments, path.box};
+  closed.points.reserve(path.points.size() + 1);
+  for (const PathPoint& point : path.points) {
+    if (starts_subpath(point)) PATH_Close(closed);
+    closed.points.push_back(point);
+  }
+  PATH_Close(closed);
+  path = std::move(closed);
+}
+
+void PATH_Reverse(Path& path) {
+  poll_pass(path);
+  for (auto first = path.points.begin(); first != path.points.end();) {
+    const auto end = std::find_if(first + 1, path.points.end(), starts_subpath);
+    std::reverse(first, end);
+    // A point has the kind of the segment that ends in it, and each segment now ends in its other point.
+    for (auto point = end - 1; point != first; --point) point->kind = point[-1].kind;
+    first->kind = PATH_MOVETO;
+    first = end;
+  }
+}
+
+void PATH_WeedPoints(Path& path, float tolerance) {
+  poll_pass(path);
+  int kept = 0;
+  for (const PathPoint& point : path.points) {
+    if (kept > 0 && repeats(path.points[kept - 1], point, tolerance)) {
+      PATH_AdjustAttached(path, kept, -1);
+    } else {
+      path.points[kept++] = point;
+    }
+  }
+  path.points.resize(kept);
+}
+
+int reduce_to_lines(Path& path) {
+  if (PATH_Flatten(path)) return 1;
+  PATH_WeedPoints(path, kWeedTolerance);
+  return 0;
+}
+
+int reduce_to_polygons(Path& path) {
+  if (reduce_to_lines(path)) return 1;
+  PATH_CloseSubpaths(path);
+  return 0;
+}
+
+IntPath PATH_ReturnIntPath(const Path& path, int first, int count) {
+  first = std::max(0, std::min(first, PATH_Size(path) - 1));
+  const int available = PATH_Size(path) - first;
+  if (count < 1 || count > available) count = available;
+  if (count > 0) poll_bytes(count * sizeof(PathPoint));
+  IntPath copy{std::vector<IntPoint>(count), std::vector<PathKind>(count)};
+  for (int i = 0; i < count; ++i) {
+    copy.points[i] = truncated(path.points[first + i].position);
+    copy.kinds[i] = path.points[first + i].kind;
+  }
+  return copy;
+}
