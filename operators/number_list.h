@@ -15,6 +15,9 @@ class NumberList {
   // malformed string.
   int get(int index, PSObject* number, PsError unreadable = PSERR_TYPECHECK) const;
 
+  // Pushes `count` numbers as operands, from `first` on.
+  int push(int first, int count) const;
+
  private:
   PSObject source_;
 };

@@ -9,6 +9,7 @@ const OperatorFamily* const kFamilies[] = {
     // Graphics state.
     &kGStateOperators, &kMatrixOperators, &kColorOperators,
     // Paths and painting.
+    &kPathOperators, &kPaintingOperators,
     // Images.
     // Text.
 };

@@ -26,6 +26,8 @@ extern const OperatorFamily kMatrixOperators;
 extern const OperatorFamily kColorOperators;
 
 // Paths and painting.
+extern const OperatorFamily kPathOperators;
+extern const OperatorFamily kPaintingOperators;
 
 // Images.
 

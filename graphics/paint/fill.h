@@ -8,3 +8,21 @@ int psfill(FillRule rule, Path* own_path = nullptr);
 
 // Draws a finished polygon of closed, flat contours by whichever route the device needs. Its points may be changed.
 int pspoly(FillPolygon& polygon);
+
+// How a polygon gets to the device: as it is, or by emulating the clip or the fill rule.
+enum class FillRoute { kDevice, kClip, kFillRule };
+
+// The route that a polygon needs.
+FillRoute pspemchk(const FillPolygon& polygon);
+
+// Draws a polygon by a route that is already chosen.
+int pspoly(FillPolygon& polygon, FillRoute route);
+
+// Whether a polygon may overlap itself, so that the fill rule matters.
+bool pspy_overlap(const FillPolygon& polygon);
+
+// Draws a polygon as one thin line for each stretch of each row.
+int pspline(const FillPolygon& polygon);
+
+// Rescales a polygon's points in place and sends it to the device as it is.
+int psplyout(FillPolygon& polygon);
