@@ -84,8 +84,10 @@ class DiskFile final : public Medium {
     return pending == 0 || move_buffer(start_ + position_) ? pending : -1;
   }
 
+  bool commit() override { return write_back(); }
+
   int close() override {
-    const bool flushed = flush() >= 0;
+    const bool flushed = write_back();
     const bool closed = !owned_ || std::fclose(stream_) == 0;
     return flushed && closed ? 0 : -1;
   }

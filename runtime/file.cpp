@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string_view>
 #include <utility>
 
@@ -40,12 +39,9 @@ class ServedFile final : public Medium {
     return std::max<int64_t>(procedure_(instance_, ULOIO_SEEK, as_word(&narrow), whence), -1);
   }
 
-  int close() override {
-    if (owned_) procedure_(instance_, ULOIO_CLOSE, 0, 0);
-    return 0;
-  }
+  int close() override { return owned_ && procedure_(instance_, ULOIO_CLOSE, 0, 0) < 0 ? -1 : 0; }
 
-  UloIOProc server() const override { return procedure_; }
+  intptr_t instance() const override { return instance_; }
 
  private:
   // Callers index their buffers with the answer, so an impossible one counts as a failure.
@@ -125,30 +121,22 @@ bool make_temp_pattern(char* out) {
 
 }  // namespace
 
-UloFile* make_file(std::unique_ptr<Medium> medium) {
-  if (!medium) return nullptr;
-  const MemoryHandle handle = GlobalAlloc(VEK_MEMORY_FLAGS, sizeof(UloIO));
-  if (!handle) {
-    medium->close();
-    return nullptr;
-  }
-  new (GlobalLock(handle)) UloIO{std::move(medium)};
-  return reinterpret_cast<UloFile*>(handle);
-}
-
 UloFile* uloOpen(const char* name, UloIOInfo* info, int32_t mode) {
   if (mode != ULO_ATTACH && (mode & (ULO_EXIST | ULO_DELETE))) {
     return reinterpret_cast<UloFile*>(act_on_name(name, info, mode));
   }
-  return memory_guard<UloFile*>(nullptr, [&] { return make_file(open_medium(name, info, mode)); });
+  return memory_guard<UloFile*>(nullptr, [&] { return make_file([&] { return open_medium(name, info, mode); }); });
 }
 
 int uloClose(UloFile* file) {
   if (!file) return -1;
-  const int result = record_of(file).medium->close();
-  record_of(file).~UloIO();
+  UloIO& io = record_of(file);
+  // What a host's procedure answers to a close means nothing; that of a document's stream is our own.
+  const bool answer_counts = io.medium->instance() == 0 || io.is_stream;
+  const bool failed = io.medium->close() < 0 && answer_counts;
+  io.~UloIO();
   GlobalFree(reinterpret_cast<MemoryHandle>(file));
-  return result;
+  return failed ? -1 : 0;
 }
 
 int32_t uloRead(UloFile* file, void* buffer, int32_t count) {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <memory>
+#include <new>
+#include <utility>
 
 #include "runtime/file.h"
 #include "runtime/memory.h"
@@ -18,12 +20,16 @@ class Medium {
   virtual int32_t flush() { return 0; }
   virtual int close() = 0;
 
-  // The procedure that serves the file, if one does.
-  virtual UloIOProc server() const { return nullptr; }
+  // Hands on what is buffered, so that a failure shows now. Unlike `flush`, it never grows a memory file.
+  virtual bool commit() { return true; }
+
+  // What the I/O procedure behind this medium knows it by; 0 without a procedure.
+  virtual intptr_t instance() const { return 0; }
 };
 
 struct UloIO {
   std::unique_ptr<Medium> medium;
+  bool is_stream = false;  // of a compound document
   int line_format = ULO_LINE_LF;
   uint16_t byte_order = ULO_LITTLE_ENDIAN;
   uint16_t float_format = ULO_FLOAT_IEEE;
@@ -32,8 +38,16 @@ struct UloIO {
 // A file handle is a memory handle that holds a UloIO.
 inline UloIO& record_of(UloFile* file) { return *lock_as<UloIO>(reinterpret_cast<MemoryHandle>(file)); }
 
-// A handle for a medium. Without a medium or without memory it answers null, and the medium is closed.
-UloFile* make_file(std::unique_ptr<Medium> medium);
+// A handle for the medium that `open` answers, or null. The handle is allocated first, so that a want of memory
+// never leaves a file opened or emptied.
+template <class Open>
+UloFile* make_file(Open open) {
+  OwnedHandle handle(GlobalAlloc(VEK_MEMORY_FLAGS, sizeof(UloIO)));
+  std::unique_ptr<Medium> medium = handle ? open() : nullptr;
+  if (!medium) return nullptr;
+  new (GlobalLock(handle.get())) UloIO{std::move(medium)};
+  return reinterpret_cast<UloFile*>(handle.release());
+}
 
 constexpr bool is_writable(int32_t mode) { return mode & (ULO_WRITE | ULO_READWRITE); }
 
