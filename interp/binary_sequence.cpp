@@ -5,26 +5,10 @@
 #include "interp/array.h"
 #include "interp/binary_tokens.h"
 #include "interp/dictionary.h"
+#include "interp/sequence_elements.h"
 #include "interp/vm.h"
 
 namespace {
-
-// An element is its type, an unused byte, a 16-bit length and a 32-bit value or offset.
-constexpr int64_t kElementSize = 8;
-constexpr uint8_t kExecutableBit = 0x80;
-
-enum ElementType : uint8_t {
-  kNullElement = 0,
-  kIntegerElement = 1,
-  kRealElement = 2,
-  kNameElement = 3,
-  kBooleanElement = 4,
-  kStringElement = 5,
-  kEvaluatedNameElement = 6,
-  kArrayElement = 9,
-  kMarkElement = 10,
-  kDictionaryElement = 15,
-};
 
 // Arrays may point at the same elements, or at themselves, so a few bytes can describe any number of objects.
 constexpr int kMaxNesting = 100;

@@ -42,10 +42,7 @@ constexpr const char* kFatalReasons[] = {
 
 }  // namespace
 
-int fail(PsError code) {
-  psc->error_code = code;
-  return 1;
-}
+void store_error(PsError code) { psc->error_code = code; }
 
 std::string fatal_message(int code) {
   const bool known = code >= 0 && code < std::ssize(kFatalReasons);

@@ -65,8 +65,14 @@ enum PsFatal : int {
   PSFATAL_VMERROR,
 };
 
-// Stores the error code and answers 1.
-[[gnu::cold]] int fail(PsError code);
+// Stores the error code in the context.
+[[gnu::cold]] void store_error(PsError code);
+
+// The same, answering 1. It is inline so that the compiler sees that a failed fetch never falls through.
+[[gnu::always_inline]] inline int fail(PsError code) {
+  store_error(code);
+  return 1;
+}
 
 // The message of a fatal code, without a line end.
 std::string fatal_message(int code);

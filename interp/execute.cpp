@@ -28,15 +28,6 @@ constexpr PSObject kSentinel = simple_object(PSTYPE_NULL, 0, PSATTR_RUNNING);
 
 bool is_sentinel(const PSObject& entry) { return entry.type == PSTYPE_NULL && entry.is_running(); }
 
-// The topmost entry of the execution stack that passes a test, or null.
-template <class Test>
-PSObject* find_entry(Test test) {
-  for (int depth = 0; depth < psc->exstack.count; ++depth) {
-    if (test(psc->exstack.top(depth))) return &psc->exstack.top(depth);
-  }
-  return nullptr;
-}
-
 void end_eexec_scope(PSObject* eexec) {
   if (std::exchange(eexec->length, kScopeEnded) == kScopeEnded) return;
   const ScopedValue pending(psc->error_code, PSERR_NONE);
@@ -274,7 +265,7 @@ class Loop {
     const auto is_boundary = [](const PSObject& entry) {
       return is_sentinel(entry) || entry.is_continuation(OP_STOPPED);
     };
-    return psc->error_code != PSERR_VMERROR && !is_sentinel(*find_entry(is_boundary));
+    return psc->error_code != PSERR_VMERROR && !is_sentinel(*find_executing(is_boundary));
   }
 
   void call_error_handler() {
@@ -344,7 +335,7 @@ int run_nested() {
   const int own_sentinel = ++psc->sentinel_count;
   const int result = run_loop(PSEXEC_NESTED);
   if (psc->sentinel_count == own_sentinel) {
-    cut_execution_stack(static_cast<int>(find_entry(is_sentinel) - psc->exstack.base));
+    cut_execution_stack(static_cast<int>(find_executing(is_sentinel) - psc->exstack.base));
   }
   return result;
 }
@@ -393,7 +384,7 @@ int psexec_trapmap(ErrInfo* info) {
 
 void psexec_endeexec() {
   // An error that is caught within the encrypted section does not end it.
-  PSObject* const scope = find_entry(
+  PSObject* const scope = find_executing(
       [](const PSObject& entry) { return entry.is_continuation(OP_EEXEC) || entry.is_continuation(OP_STOPPED); });
   if (scope && scope->is_continuation(OP_EEXEC)) end_eexec_scope(scope);
 }

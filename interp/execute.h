@@ -46,6 +46,15 @@ inline int start_procedure(const PSObject& procedure) {
   return 0;
 }
 
+// The topmost entry of the execution stack that passes a test, or null.
+template <class Test>
+PSObject* find_executing(Test test) {
+  for (int depth = 0; depth < psc->exstack.count; ++depth) {
+    if (test(psc->exstack.top(depth))) return &psc->exstack.top(depth);
+  }
+  return nullptr;
+}
+
 // Pops the execution stack down to `count` entries and releases what they owned: the path of a `pathforall`, the stream
 // of an executable string, the dictionary scope of an `eexec`. Nested runs that lose their sentinel end by themselves.
 void cut_execution_stack(int count);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "interp/keyed_index.h"
 #include "interp/object.h"
 
 // Arrays may contain themselves, or share their parts so often that a walk would never end. `==`, `bind` and
@@ -12,6 +13,11 @@ constexpr int64_t kMaxElementsWalked = int64_t{1} << 22;
 
 // How deep `==` and `writeobject` follow arrays and dictionaries.
 constexpr int kMaxWrittenDepth = 100;
+
+// The entries of a dictionary, or the length of a string, name or array.
+inline int member_count(const PSObject& object) {
+  return object.type == PSTYPE_DICT ? object.dictionary()->count : object.length;
+}
 
 // Gives two numbers the same type: when either is a real, both are.
 inline void psexnum(PSObject* a, PSObject* b) {

@@ -4,8 +4,10 @@ namespace {
 
 const OperatorFamily* const kFamilies[] = {
     // Control and data.
-    &kStackOperators,
+    &kStackOperators, &kControlOperators, &kLoopOperators, &kArithmeticOperators, &kLogicOperators, &kTypeOperators,
+    &kContainerOperators, &kDictionaryOperators, &kEnvironmentOperators,
     // Files.
+    &kFileOperators, &kReadOperators, &kWriteOperators,
     // Graphics state.
     &kGStateOperators, &kMatrixOperators, &kColorOperators,
     // Paths and painting.

@@ -17,8 +17,19 @@ using OperatorFamily = std::span<const OperatorEntry>;
 
 // Control and data.
 extern const OperatorFamily kStackOperators;
+extern const OperatorFamily kControlOperators;
+extern const OperatorFamily kLoopOperators;
+extern const OperatorFamily kArithmeticOperators;
+extern const OperatorFamily kLogicOperators;
+extern const OperatorFamily kTypeOperators;
+extern const OperatorFamily kContainerOperators;
+extern const OperatorFamily kDictionaryOperators;
+extern const OperatorFamily kEnvironmentOperators;
 
 // Files.
+extern const OperatorFamily kFileOperators;
+extern const OperatorFamily kReadOperators;
+extern const OperatorFamily kWriteOperators;
 
 // Graphics state.
 extern const OperatorFamily kGStateOperators;

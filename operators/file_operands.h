@@ -1,0 +1,17 @@
+// The checked fetches of the file operators.
+#pragma once
+
+#include "interp/file_support.h"
+#include "interp/stacks.h"
+
+// The stream of a file operand; `ioerror` when it has been closed.
+inline int fetch_stream(FFs** stream, int depth) {
+  PSObject* file;
+  if (psopget1(kFile, &file, depth)) return 1;
+  *stream = file->stream();
+  return *stream ? 0 : fail(PSERR_IOERROR);
+}
+
+// The same for one that is to be read or written.
+inline int fetch_input(FFs** stream, int depth) { return fetch_stream(stream, depth) || psf_chkread(*stream); }
+inline int fetch_output(FFs** stream, int depth) { return fetch_stream(stream, depth) || psf_chkwrite(*stream); }
