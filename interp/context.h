@@ -23,6 +23,7 @@ struct GState;
 struct NameCache;
 struct PsContext;
 struct PsPag;
+struct TextCache;
 struct VMBlockTable;
 struct VMRegistry;
 
@@ -145,6 +146,7 @@ struct PsRunState {
   int32_t image_fill;  // the next image is a fill pattern
   int32_t type3_depth;
   float charwidth_x, charwidth_y;
+  TextCache* text_cache;
 };
 
 struct PsContext : PsRunState, PsSettings, PsOutcome {};

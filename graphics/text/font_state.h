@@ -5,20 +5,39 @@
 
 #include "graphics/device.h"
 
-// The FontType, plus 100 for a device font and 200 for an embedded one.
+// The FontType, plus 100 for a device font and 200 for an embedded one: a font of the document's that the device has
+// agreed to draw with one of its own.
 using FontKind = int32_t;
+
+constexpr FontKind kCompositeFont = 0;
+constexpr FontKind kType1Font = 1;
+constexpr FontKind kType3Font = 3;
+constexpr FontKind kType42Font = 42;
+constexpr FontKind kDeviceKindOffset = 100;
+constexpr FontKind kEmbeddedKindOffset = 200;
+constexpr FontKind kDeviceFont = kType1Font + kDeviceKindOffset;
 
 struct FontState {
   PSObject dictionary;  // null when there is no font
   FontKind kind = 0;
-  PSMatrix matrix;
+  PSMatrix matrix;              // the FontMatrix, followed by those of the composite fonts above
+  int32_t composite_depth = 0;  // how many those are
   PSObject subrs;
   PSObject other_subrs;
   int32_t len_iv = 0;
   PSObject glyph_procedure;
   bool builds_by_name = false;  // the procedure is BuildGlyph, not BuildChar
-  std::shared_ptr<const GlyphNames> glyph_names;
-  std::shared_ptr<const GlyphWidths> glyph_widths;
+  int32_t device_id = 0;
+  const char* name = "";                            // interned
+  std::shared_ptr<const GlyphNames> glyph_names;    // of every font but a composite one
+  std::shared_ptr<const GlyphWidths> glyph_widths;  // of an embedded font
+
+  bool exists() const { return dictionary.type == PSTYPE_DICT; }
+  bool is_embedded() const { return kind > kEmbeddedKindOffset; }
+  bool is_known_to_device() const { return kind == kDeviceFont || is_embedded(); }
+
+  // The kind that says where the glyphs come from; embedding does not change that.
+  FontKind glyph_source() const { return is_embedded() && kind < kDeviceFont + kEmbeddedKindOffset ? kind - kEmbeddedKindOffset : kind; }
 
   // Every object held here, for `restore` to keep alive.
   void list_objects(std::vector<PSObject>& objects) const {
@@ -26,5 +45,6 @@ struct FontState {
   }
 };
 
-// Brings the current font, if there is one, up to date after the CTM or the whole graphics state has changed.
+// Brings the current font, if there is one, up to date after the CTM or the whole graphics state has changed. The device
+// hears of it only when it would be told something new.
 int reselect_font();

@@ -1,0 +1,145 @@
+#include "graphics/text/glyph.h"
+
+#include <algorithm>
+
+#include "base/scope_exit.h"
+#include "graphics/color/device_color.h"
+#include "graphics/gstate.h"
+#include "graphics/paint/fill.h"
+#include "graphics/paint/stroke.h"
+#include "graphics/text/font.h"
+#include "graphics/text/text_cache.h"
+#include "interp/dictionary.h"
+#include "interp/execute.h"
+#include "runtime/numeric.h"
+
+namespace {
+
+Point to_point(IntPoint point) { return {static_cast<float>(point.x), static_cast<float>(point.y)}; }
+
+IntPoint place(const PSMatrix& matrix, Point point) {
+  const Point placed = pstrans(matrix, point);
+  return {saturate<int32_t>(placed.x), saturate<int32_t>(placed.y)};
+}
+
+void place_outline(const PSMatrix& matrix, const IntPath& outline, IntPath* placed) {
+  poll_work(std::ssize(outline.points) / 8);
+  placed->kinds = outline.kinds;
+  placed->points.resize(outline.points.size());
+  std::transform(outline.points.begin(), outline.points.end(), placed->points.begin(),
+                 [&](IntPoint point) { return place(matrix, to_point(point)); });
+}
+
+PSObject name_of(GlyphId id) {
+  const char* const text = id.name ? id.name : (*gxs->font.glyph_names)[id.code];
+  return text ? composite_object(PSTYPE_NAME, text, std::string_view(text).size()) : text_cache().notdef;
+}
+
+// The three functions for the kinds of font leave the width in character space.
+
+int make_type1_glyph(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* glyph) {
+  TextCache& cache = text_cache();
+  const PSObject* charstrings = psdsrch(gxs->font.dictionary.dictionary(), cache.char_strings_key);
+  if (!charstrings || charstrings->type != PSTYPE_DICT) return fail(PSERR_INVALIDFONT);
+  const PSObject* entry = psdsrch(charstrings->dictionary(), name_of(id));
+  if (!entry) entry = psdsrch(charstrings->dictionary(), cache.notdef);
+  if (!entry) return 0;
+
+  const auto take = [&](const auto& decoded) {
+    glyph->width = to_point(decoded.width);
+    if (use != GlyphUse::kWidth) place_outline(matrix, decoded.outline, &glyph->outline);
+    return 0;
+  };
+  const PSObject charstring = *entry;
+  if (const OutlineCache::Entry* known = cache.outlines.find(charstring, gxs->font)) return take(*known);
+  CharstringState state(gxs->font, use == GlyphUse::kWidth);
+  if (run_charstring(charstring, state)) return 1;
+  cache.outlines.remember(charstring, state);
+  return take(state);
+}
+
+// Sets up the graphics state in which a Type 3 procedure runs. For `charpath` it builds its path in character space.
+void enter_glyph_space(GlyphUse use, PSMatrix matrix) {
+  if (!gxs->path->points.empty()) {
+    matrix.tx += gxs->path->points.back().position.x;
+    matrix.ty += gxs->path->points.back().position.y;
+  }
+  gxs->ctm = use == GlyphUse::kPath ? PSMatrix{} : matrix;
+  if (use != GlyphUse::kPaint) gxs->no_paint = true;
+  clear_path(gxs->path);
+}
+
+int make_type3_glyph(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* glyph) {
+  const PSObject selector = gxs->font.builds_by_name ? name_of(id) : ps_int(code_of(id) % kEncodingSize);
+  const PSObject procedure = gxs->font.glyph_procedure;
+  // The procedure may show glyphs of another font, which must not leave their width behind as its own.
+  const ScopedValue width_x(psc->charwidth_x, 0.0f), width_y(psc->charwidth_y, 0.0f);
+  const ScopedValue deeper(psc->type3_depth, psc->type3_depth + 1);
+  const SavedGState saved;
+  if (saved.failed()) return 1;
+  enter_glyph_space(use, matrix);
+  if (pspush({gxs->font.dictionary, selector}) || psrunproc(procedure)) return 1;
+  glyph->width = {psc->charwidth_x, psc->charwidth_y};
+  if (use != GlyphUse::kPath) return 0;
+  for (const PathPoint& point : gxs->path->points) {
+    poll_work();
+    glyph->outline.points.push_back(place(matrix, point.position));
+    glyph->outline.kinds.push_back(point.kind);
+  }
+  return 0;
+}
+
+int make_device_glyph(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* glyph) {
+  if (keep_device_font_selected()) return 1;
+  GlyphRequest request{.glyph_name = id.name, .code = code_of(id), .outline_wanted = use != GlyphUse::kWidth};
+  if (send_to_device(DEV_GLYPH, &request)) return 1;
+  glyph->width = request.width;
+  place_outline(matrix, {std::move(request.points), std::move(request.kinds)}, &glyph->outline);
+  return 0;
+}
+
+int make_glyph(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* glyph) {
+  switch (gxs->font.glyph_source()) {
+    case kType1Font: return make_type1_glyph(id, use, matrix, glyph);
+    case kType3Font: return make_type3_glyph(id, use, matrix, glyph);
+    case kType42Font: return 0;
+    case kDeviceFont: return make_device_glyph(id, use, matrix, glyph);
+    default: return fail(PSERR_INVALIDFONT);
+  }
+}
+
+int draw_glyph_edge(const Path& path) {
+  PolyLine line;
+  if (paint_color(&line.color)) return 1;
+  IntPath points = PATH_ReturnIntPath(path);
+  line.outline = points.outline();
+  return pslinout(line);
+}
+
+}  // namespace
+
+int psgetchar(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* glyph) {
+  poll_work();
+  glyph->width = {};
+  glyph->outline.points.clear();
+  glyph->outline.kinds.clear();
+  // An earlier glyph of the string may have left a state without a font.
+  if (!gxs->font.exists()) return fail(PSERR_INVALIDFONT);
+  if (make_glyph(id, use, matrix, glyph)) return 1;
+  glyph->width = pstrans(matrix, glyph->width, Quantity::kDistance);
+  return 0;
+}
+
+int code_of(GlyphId id) {
+  if (!id.name) return id.code;
+  const GlyphNames& names = *gxs->font.glyph_names;
+  auto found = std::find(names.begin(), names.end(), id.name);
+  if (found == names.end()) found = std::find(names.begin(), names.end(), text_cache().notdef.text().data());
+  return static_cast<int>(found - names.begin());
+}
+
+int psglyphfill(Path& path) {
+  if (gxs->no_paint) return 0;
+  const ScopedValue filling(psc->glyph_fill, 1);
+  return psfill(FillRule::kNonzero, &path) || (!psc->no_glyph_outline && draw_glyph_edge(path));
+}

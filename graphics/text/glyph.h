@@ -1,0 +1,30 @@
+// One glyph of the current font, whatever its kind: from a charstring, from the document's procedure or from the device.
+#pragma once
+
+#include "graphics/path/path.h"
+
+// A glyph is asked for by its code, or for `glyphshow` by its name.
+struct GlyphId {
+  const char* name = nullptr;  // interned
+  uint8_t code = 0;
+};
+
+enum class GlyphUse {
+  kWidth,
+  kPaint,  // a Type 3 glyph paints itself, and has no outline left to fill
+  kPath,
+};
+
+struct Glyph {
+  Point width;
+  IntPath outline;  // relative to the glyph's origin
+};
+
+// Makes a glyph, with its width and outline passed through a matrix. This may run the document's procedures.
+int psgetchar(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* glyph);
+
+// The glyph's code in the current encoding. For a name that is not in it, that of ".notdef", or else kEncodingSize.
+int code_of(GlyphId id);
+
+// Fills a glyph's path, and draws the thinnest line around it so that fine strokes do not drop out.
+int psglyphfill(Path& path);
