@@ -9,11 +9,16 @@ const OperatorFamily* const kFamilies[] = {
     // Files.
     &kFileOperators, &kReadOperators, &kWriteOperators,
     // Graphics state.
-    &kGStateOperators, &kMatrixOperators, &kColorOperators,
+    &kGStateOperators,
+    &kMatrixOperators,
+    &kColorOperators,
     // Paths and painting.
-    &kPathOperators, &kPaintingOperators,
+    &kPathOperators,
+    &kPaintingOperators,
     // Images.
     // Text.
+    &kFontOperators,
+    &kTextOperators,
 };
 
 }  // namespace

@@ -43,6 +43,8 @@ extern const OperatorFamily kPaintingOperators;
 // Images.
 
 // Text.
+extern const OperatorFamily kFontOperators;
+extern const OperatorFamily kTextOperators;
 
 // Fills in interpreter_links with every family.
 void install_operators();
