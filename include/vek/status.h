@@ -24,9 +24,9 @@ enum {
   VEK_ERROR_WRITER_STATE = 12,   // a writer call came out of order
   VEK_ERROR_WRITER_VALUE = 13,   // a writer call had a value out of range
   VEK_ERROR_BAD_INPUT = 14,      // the input cannot be read, or its program failed
-  VEK_ERROR_OUTPUT_WRITE = 15,   // the output cannot be written
-  VEK_ERROR_WRITER_LIMIT = 19,   // the picture exceeds what the writer can hold
-  VEK_ERROR_OUTPUT_OPEN = 23,    // the output cannot be created
+  VEK_ERROR_OUTPUT_OPEN = 15,    // the output cannot be created
+  VEK_ERROR_OUTPUT_WRITE = 19,   // the output cannot be written
+  VEK_ERROR_WRITER_LIMIT = 23,   // the picture exceeds what the writer can hold
   VEK_ERROR_WRITER_DATA = 25,    // a writer call had malformed data
   VEK_ERROR_WRITER_OTHER = 26,   // any other failure of the writer
   VEK_ERROR_NO_RESOURCES = 27,   // no memory, or no writer library

@@ -1,0 +1,98 @@
+#include "filter/box_device.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "filter/device_fonts.h"
+#include "filter/device_state.h"
+#include "filter/vector_fonts.h"
+#include "filter/writer_device.h"
+#include "filter/writer_range.h"
+
+namespace {
+
+constexpr IntBox kNoMarks = {INT16_MAX, INT16_MAX, -INT16_MAX, -INT16_MAX};
+constexpr double kQuarterTurn = 1.570796327;
+
+int open_device(DevCaps& caps) {
+  caps.default_clip = box_in_device_units(device_state.comment_box);
+  device_state.counted_pages = 0;
+  device_state.marked_box = kNoMarks;
+  return VFntInit();
+}
+
+void count_page() { device_state.counted_pages = saturate<int32_t>(int64_t{device_state.counted_pages} + 1); }
+
+void close_device() {
+  device_state.counted_pages = std::max(device_state.counted_pages, 1);
+  VFntEnd();
+}
+
+// The initial clip is only a guess at the extent, and the output pass will have another.
+void note_clip(const ClipRequest& clip) {
+  std::optional<IntBox>& bounds = device_state.document_clip;
+  bounds.reset();
+  for (const ClipLevel& level : clip.levels) {
+    const IntBox box = bounds_of(clip.outline.points.subspan(level.first, level.count));
+    bounds = intersection(bounds.value_or(box), box);
+  }
+  if (bounds == gxc->default_clip) bounds.reset();
+}
+
+void mark_points(std::span<const IntPoint> points) {
+  for (const IntPoint point : points) psdvbbox_extend(point.x, point.y);
+}
+
+// An estimate: an em for each character along the baseline, and an em above and below its start.
+void mark_text(const TextRequest& request) {
+  const DeviceFont& font = device_state.font;
+  const IntPoint origin = text_origin(request);
+  const auto mark_towards = [&](double angle, float distance) {
+    psdvbbox_extend(saturate<int32_t>(static_cast<float>(origin.x + distance * std::cos(angle))),
+                    saturate<int32_t>(static_cast<float>(origin.y + distance * std::sin(angle))));
+  };
+  psdvbbox_extend(origin.x, origin.y);
+  mark_towards(font.angle, static_cast<float>(request.bytes.size()) * font.char_height);
+  mark_towards(font.angle + kQuarterTurn, font.char_height);
+  mark_towards(font.angle - kQuarterTurn, font.char_height);
+}
+
+int serve_font(FontRequest& request) {
+  if (request.kind != FontAction::kSelect) return find_device_font(request);
+  select_device_font(request);
+  return 0;
+}
+
+int serve(int code, void* argument) {
+  switch (code) {
+    case DEV_OPEN: return open_device(**static_cast<DevCaps**>(argument));
+    case DEV_PAGE:
+      if (static_cast<const PageRequest*>(argument)->show) count_page();
+      return 0;
+    case DEV_CLOSE: close_device(); return 0;
+    case DEV_CLIP: note_clip(*static_cast<const ClipRequest*>(argument)); return 0;
+    case DEV_POLYLINE: mark_points(static_cast<const PolyLine*>(argument)->outline.points); return 0;
+    case DEV_POLYGON: mark_points(static_cast<const FillPolygon*>(argument)->outline.points); return 0;
+    case DEV_FONT: return serve_font(*static_cast<FontRequest*>(argument));
+    case DEV_TEXT: mark_text(*static_cast<const TextRequest*>(argument)); return 0;
+    case DEV_IMAGEBEGIN: mark_points(static_cast<const ImageRequest*>(argument)->corners); return 0;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+int psdvbbox(int code, void* argument) {
+  if (code == DEV_GLYPH) return psdvtobz(code, argument);
+  return serve_device_call([&] { return serve(code, argument); });
+}
+
+void psdvbbox_extend(int32_t x, int32_t y) {
+  // A point beyond the writer's range has the import refused, so it counts only as far as the document lets it show.
+  if (const std::optional<IntBox>& clip = device_state.document_clip; clip && !is_in_writer_range(IntPoint{x, y})) {
+    if (clip->x0 > clip->x1 || clip->y0 > clip->y1) return;
+    x = std::clamp(x, clip->x0, clip->x1);
+    y = std::clamp(y, clip->y0, clip->y1);
+  }
+  extend(device_state.marked_box, {x, y});
+}

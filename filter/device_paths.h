@@ -1,0 +1,19 @@
+// The writer device's lines, areas and clips. Each of these needs an open picture.
+#pragma once
+
+#include <vek/writer.h>
+
+#include "filter/writer_range.h"
+#include "graphics/device.h"
+
+// A colour as the writer takes it.
+TobzColor psdv_color(const DevColor& color);
+
+// Sends an outline as runs of lines and of curves.
+void psdv_pathout(const Outline& outline, PathUse use);
+
+void send_polyline(const PolyLine& line);
+void send_polygon(const FillPolygon& polygon);
+
+// Replaces the writer's clip.
+void send_clip(const ClipRequest& clip);

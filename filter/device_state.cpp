@@ -1,0 +1,31 @@
+#include "filter/device_state.h"
+
+#include "base/poll.h"
+#include "filter/host_messages.h"
+#include "filter/writer_library.h"
+#include "runtime/numeric.h"
+#include "streams/current_import.h"
+
+TobzDeviceState device_state;
+
+IntBox box_in_device_units(const float points[4]) {
+  const auto units = [&](int i) { return saturate<int32_t>(points[i] / 72.0 * 400.0); };
+  return {units(0), units(1), units(2), units(3)};
+}
+
+int abort_import(int code) {
+  if (!device_state.abort_code) device_state.abort_code = code;
+  request_cancel();
+  return 1;
+}
+
+int report_and_abort(int code) {
+  if (code != VEK_ERROR_CANCELLED) ulogen_error(*G_Interp, code);
+  return abort_import(code);
+}
+
+int check_for_abort() {
+  if (device_state.abort_code) return 1;
+  const int code = chk_esc(*G_Interp);
+  return code ? report_and_abort(code) : 0;
+}

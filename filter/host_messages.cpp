@@ -1,0 +1,79 @@
+#include "filter/host_messages.h"
+
+#include <cstdarg>
+
+namespace {
+
+int severity_of(int code) {
+  switch (code) {
+    case 9:
+    case 56:
+    case 60:
+    case 4867: return 1;
+    case 57:
+    case 59:
+    case 527:
+    case 775:
+    case 784: return 2;
+    default: return 0;
+  }
+}
+
+int call_host(const SetupBlock& setup, int kind, int code, int first, int second, int severity, intptr_t* arguments) {
+  const HostStatus* status = setup.status;
+  return status ? CallGetSet_Status(status->callback, status->data, kind, code, first, second, severity, arguments) : 0;
+}
+
+// Only the host knows how many words a code takes, so all are fetched; those that were not passed mean nothing.
+__attribute__((no_sanitize("address"))) int send_words(const SetupBlock& setup, int code, int kind, va_list words) {
+  intptr_t arguments[VEK_STATUS_ARGUMENTS];
+  for (intptr_t& argument : arguments) argument = va_arg(words, intptr_t);
+  return err_hand(setup, code, kind, arguments);
+}
+
+}  // namespace
+
+int CallGetSet_Status(StatusCallback callback, void* data, int kind, int code, int first, int second, int severity,
+                      intptr_t* arguments) {
+  if (!callback) return 0;
+  const int answer = callback(data, kind, code, first, second, severity, arguments);
+  if (!answer || kind != VEK_STATUS_PROGRESS) return answer;
+  intptr_t zeros[VEK_STATUS_ARGUMENTS] = {};
+  return callback(data, VEK_STATUS_QUESTION, VEK_ERROR_CANCELLED, first, second, 0, zeros);
+}
+
+void announce_opening(const SetupBlock& setup) {
+  call_host(setup, VEK_STATUS_PROGRESS, VEK_PROGRESS_OPENING, setup.open_status[0], setup.open_status[1], 0, nullptr);
+}
+
+int esc_chk(SetupBlock& setup) {
+  if (!call_host(setup, VEK_STATUS_PROGRESS, 0, setup.progress, 0, 0, nullptr)) return 0;
+  setup.error = 0;
+  return VEK_ERROR_CANCELLED;
+}
+
+int err_hand(const SetupBlock& setup, int code, int kind, intptr_t arguments[VEK_STATUS_ARGUMENTS]) {
+  return call_host(setup, kind, code, 0, 0, severity_of(code), arguments) ? VEK_ERROR_CANCELLED : 0;
+}
+
+int ulogen_error(const SetupBlock& setup, int code, const char* first, const char* second) {
+  intptr_t arguments[VEK_STATUS_ARGUMENTS] = {reinterpret_cast<intptr_t>(first), reinterpret_cast<intptr_t>(second)};
+  return err_hand(setup, code, VEK_STATUS_ERROR, arguments);
+}
+
+void message(SetupBlock* setup, int code, ...) {
+  va_list words;
+  va_start(words, code);
+  send_words(*setup, code, VEK_STATUS_MESSAGE, words);
+  va_end(words);
+}
+
+int ask_yesno(SetupBlock* setup, int code, ...) {
+  va_list words;
+  va_start(words, code);
+  const int answer = send_words(*setup, code, VEK_STATUS_QUESTION, words);
+  va_end(words);
+  return answer;
+}
+
+void set_err(SetupBlock* setup, int code) { setup->error = code; }

@@ -1,0 +1,29 @@
+// Talking to the host through its status callback: progress, and with it cancellation; messages, questions, errors.
+#pragma once
+
+#include <vek/setup.h>
+
+#include "runtime/export.h"
+
+// Calls the callback, if there is one, and answers what it answers. A wish to cancel is confirmed by a question.
+int CallGetSet_Status(StatusCallback callback, void* data, int kind, int code, int first, int second, int severity,
+                      intptr_t* arguments);
+
+// Tells the host that the writer is about to be opened.
+void announce_opening(const SetupBlock& setup);
+
+// Reports the progress. Answers VEK_ERROR_CANCELLED when the host wants to stop, else 0.
+int esc_chk(SetupBlock& setup);
+
+// Sends a code with its severity. Answers VEK_ERROR_CANCELLED when the host's answer is not 0, else 0.
+int err_hand(const SetupBlock& setup, int code, int kind, intptr_t arguments[VEK_STATUS_ARGUMENTS]);
+
+// The filter's error report. With VEK_ERROR_BAD_INPUT the texts are a PostScript error name and what caused it.
+int ulogen_error(const SetupBlock& setup, int code, const char* first = nullptr, const char* second = nullptr);
+
+// Send a message and ask a question. The further arguments are pointer-wide words, which go to the host in order.
+VEK_EXPORT void message(SetupBlock* setup, int code, ...);
+VEK_EXPORT int ask_yesno(SetupBlock* setup, int code, ...);
+
+// Stores the setup's error word.
+VEK_EXPORT void set_err(SetupBlock* setup, int code);

@@ -1,0 +1,85 @@
+#include "filter/setup_escapes.h"
+
+#include <vek/filter.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/memory.h"
+#include "runtime/numeric.h"
+#include "runtime/text.h"
+#include "streams/header_probe.h"
+
+namespace {
+
+bool is_word_size(int32_t size) { return size == VEK_ESCAPE_WORD_SIZE || size == sizeof(void*); }
+
+int32_t apply_escape(FilterOptions& options, MemoryHandle handle, int32_t escape, int32_t size, void* data, void* out,
+                     void* extra) {
+  switch (escape) {
+    case VEK_ESCAPE_LIST_PAGES:
+      return inquireSlideList(size, static_cast<const char**>(out), static_cast<const char*>(data), options.io_proc);
+    case VEK_ESCAPE_SELECT_PAGES: return selectSlideList(options, size, static_cast<const uint32_t*>(data));
+    case VEK_ESCAPE_OPTION_FLAG: options.option_flag = 1; return 0;
+    case VEK_ESCAPE_IO_PROC:
+      if (is_word_size(size)) options.io_proc = reinterpret_cast<UloIOProc>(data);
+      return 0;
+    case VEK_ESCAPE_OPTION_BYTE:
+      if (is_word_size(size) && data) options.option_byte = *static_cast<const uint8_t*>(data);
+      return 0;
+    case VEK_ESCAPE_DEVICE_FONTS: options.device_fonts = 1; return 0;
+    default: return EscapeSetup(handle, escape, size, data, out, extra);
+  }
+}
+
+}  // namespace
+
+PageName::PageName(int32_t number) { std::to_chars(text + std::strlen(text), text + sizeof text - 1, number); }
+
+SetupBlock* lock_own_setup(MemoryHandle handle) {
+  if (!handle || GlobalSize(handle) < sizeof(SetupBlock)) return nullptr;
+  SetupBlock* setup = lock_as<SetupBlock>(handle);
+  return setup && setup->magic == VEK_SETUP_MAGIC ? setup : nullptr;
+}
+
+int32_t xEscapeSetup(MemoryHandle handle, int32_t escape, int32_t size, void* data, void* out, void* extra) {
+  if (!handle) return 0;
+  SetupBlock* setup = lock_own_setup(handle);
+  FilterOptions scratch{};
+  if (!setup) EscapeSetup(handle, VEK_ESCAPE_GET_OPTIONS, sizeof scratch, nullptr, &scratch, nullptr);
+  const int32_t result = apply_escape(setup ? setup->options : scratch, handle, escape, size, data, out, extra);
+  if (!setup) EscapeSetup(handle, VEK_ESCAPE_PUT_OPTIONS, sizeof scratch, &scratch, nullptr, nullptr);
+  forget_page_selection(scratch);
+  GlobalUnlock(handle);
+  return result;
+}
+
+int32_t EscapeSetup(MemoryHandle, int32_t, int32_t, void*, void*, void*) { return 0; }
+
+int32_t inquireSlideList(int32_t most, const char** names, const char* input, UloIOProc /*io_proc*/) {
+  int32_t count = -1;
+  if (!psnpages(text_or_empty(input), &count)) count = 1;
+  if (!names) return count;
+  names[0] = "PostScript File";
+  for (int32_t i = 0; i < std::min(count, most); ++i) names[i + 1] = strdup(PageName(i + 1).text);
+  return count;
+}
+
+int32_t selectSlideList(FilterOptions& options, int32_t count, const uint32_t* pages) {
+  const uint16_t kept = pages ? saturate<uint16_t>(count) : 0;
+  auto* list = kept ? static_cast<int16_t*>(memalloc(kept * sizeof(int16_t))) : nullptr;
+  if (kept && !list) return VEK_ERROR_NO_RESOURCES;
+  std::transform(pages, pages + kept, list, [](uint32_t page) { return static_cast<int16_t>(page); });
+  forget_page_selection(options);
+  options.selected_page_count = kept;
+  options.selected_pages = list;
+  return 0;
+}
+
+void forget_page_selection(FilterOptions& options) {
+  std::free(options.selected_pages);
+  options.selected_pages = nullptr;
+  options.selected_page_count = 0;
+}

@@ -1,0 +1,158 @@
+#include "filter/vector_fonts.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "base/trap.h"
+#include "streams/file_stream.h"
+
+const BuiltInFont kBuiltInFonts[kBuiltInFontCount] = {
+    {"Courier", "Modern:Courier"},
+    {"Courier-Oblique", "Modern:Courier Oblique"},
+    {"Courier-Bold", "Modern:Courier Bold"},
+    {"Courier-BoldOblique", "Modern:Courier Bold Oblique"},
+    {"Helvetica", "Swiss:Helvetica"},
+    {"Helvetica-Oblique", "Swiss:Helvetica Oblique"},
+    {"Helvetica-Bold", "Swiss:Helvetica Bold"},
+    {"Helvetica-BoldOblique", "Swiss:Helvetica Bold Oblique"},
+    {"Times-Roman", "Roman:Times Roman"},
+    {"Times-Italic", "Roman:Times Italic"},
+    {"Times-Bold", "Roman:Times Bold"},
+    {"Times-BoldItalic", "Roman:Times Bold Italic"},
+    {"Symbol", "Symbol:Symbol"},
+    {"AvantGarde-Book", "Swiss:AvantGarde Book"},
+    {"AvantGarde-BookOblique", "Swiss:AvantGarde Book Oblique"},
+    {"AvantGarde-Demi", "Swiss:AvantGarde Demi"},
+    {"AvantGarde-DemiOblique", "Swiss:AvantGarde Demi Oblique"},
+    {"Bookman-Demi", "Swiss:Bookman Demi"},
+    {"Bookman-DemiItalic", "Swiss:Bookman Demi Italic"},
+    {"Bookman-Light", "Swiss:Bookman Light"},
+    {"Bookman-LightItalic", "Swiss:Bookman Light Italic"},
+    {"Helvetica-Narrow", "Swiss:Helvetica Narrow"},
+    {"Helvetica-Narrow-Oblique", "Swiss:Helvetica Narrow Oblique"},
+    {"Helvetica-Narrow-Bold", "Swiss:Helvetica Narrow Bold"},
+    {"Helvetica-Narrow-BoldOblique", "Swiss:Helvetica Narrow Bold Oblique"},
+    {"NewCenturySchlbk-Roman", "Roman:NewCenturySchlbk Roman"},
+    {"NewCenturySchlbk-Italic", "Roman:NewCenturySchlbk Italic"},
+    {"NewCenturySchlbk-Bold", "Roman:NewCenturySchlbk Bold"},
+    {"NewCenturySchlbk-BoldItalic", "Roman:NewCenturySchlbk Bold Italic"},
+    {"Palatino-Roman", "Roman:Palatino Roman"},
+    {"ZapfChancery-MediumItalic", "Symbol:ZapfChancery Medium Italic"},
+    {"ZapfDingbats", "Symbol:ZapfDingbats"},
+};
+
+namespace {
+
+constexpr int kHelvetica = 4;
+constexpr int kCharacterCodes = 256;
+
+// Positions within a record of "fi.dat", and its length.
+constexpr size_t kMetricsOffset = 1;
+constexpr size_t kWidthsOffset = kMetricsOffset + std::tuple_size_v<VFntMetrics>;
+constexpr size_t kRecordWords = kWidthsOffset + kCharacterCodes;
+
+constexpr size_t kEntryHeadWords = 3;
+
+using Words = std::vector<int16_t>;
+
+struct VFntState {
+  Words records;
+  Words glyph_table;
+  size_t glyphs_per_font = 0;
+  size_t current_font = 0;
+  // One outline file is held at a time, without its first word.
+  std::optional<int16_t> outline_file;
+  Words outlines;
+};
+
+VFntState fonts;
+
+// Empty when no font is loaded.
+std::span<const int16_t> current_record() {
+  if (fonts.records.empty()) return {};
+  return std::span(fonts.records).subspan(fonts.current_font * kRecordWords, kRecordWords);
+}
+
+// Answers whether they were all there.
+bool read_words(FFs& file, size_t count, Words& words) {
+  constexpr size_t kMostReserved = 1 << 16;  // the count is the file's claim
+  words.reserve(std::min(count, kMostReserved));
+  while (words.size() < count && file.ffsPeek() != FFS_EOF) words.push_back(VFntGetW(file));
+  return words.size() == count;
+}
+
+bool load_index() {
+  const Ref<FFs> file = FFSBASE_New("fi.dat", FFS_READ);
+  const int16_t count = file ? VFntGetW(*file) : -1;
+  if (count < 0 || !read_words(*file, count * kRecordWords, fonts.records)) return false;
+  fonts.glyphs_per_font = std::max<int16_t>(VFntGetW(*file), 0);
+  return read_words(*file, count * fonts.glyphs_per_font * 2, fonts.glyph_table);
+}
+
+void load_outlines(int16_t number) {
+  fonts.outline_file.reset();
+  fonts.outlines.clear();
+  if (const Ref<FFs> file = FFSBASE_New('f' + std::to_string(number) + ".dat", FFS_READ)) {
+    const auto length = static_cast<uint16_t>(VFntGetW(*file));
+    if (length > 0) read_words(*file, length - 1, fonts.outlines);
+  }
+  fonts.outline_file = number;
+}
+
+}  // namespace
+
+int vector_font_named(std::string_view name) {
+  for (int i = 0; i < kBuiltInFontCount; ++i) {
+    if (name == kBuiltInFonts[i].postscript_name || name == kBuiltInFonts[i].writer_name) return i;
+  }
+  return kHelvetica;
+}
+
+int16_t VFntGetW(FFs& file) {
+  const int high = file.ffsGetc();
+  return static_cast<int16_t>(high * 256 + file.ffsGetc());
+}
+
+int VFntInit() {
+  VFntEnd();
+  if (trap_guard(false, load_index)) return 0;
+  VFntEnd();
+  return 1;
+}
+
+void VFntEnd() { fonts = {}; }
+
+int VFntSet(int32_t font, VFntMetrics* metrics) {
+  if (font < 0 || static_cast<size_t>(font) >= fonts.records.size() / kRecordWords) return 1;
+  fonts.current_font = font;
+  if (metrics) std::copy_n(current_record().begin() + kMetricsOffset, metrics->size(), metrics->begin());
+  return 0;
+}
+
+int16_t VFntCWd(int32_t code) {
+  const std::span<const int16_t> record = current_record();
+  return !record.empty() && code >= 0 && code < kCharacterCodes ? record[kWidthsOffset + code] : 0;
+}
+
+std::optional<VFntOutline> VFntCOl(int32_t code) {
+  const std::span<const int16_t> record = current_record();
+  if (record.empty() || code < 0) return std::nullopt;
+  if (fonts.outline_file != record[0]) load_outlines(record[0]);
+
+  const std::span<const int16_t> words = fonts.outlines;
+  for (size_t at = std::tuple_size_v<VFntMetrics>; at + kEntryHeadWords <= words.size();) {
+    const int16_t length = words[at + 2];
+    if (length < 0 || at + kEntryHeadWords + length > words.size()) break;
+    if (words[at] == code) return VFntOutline{words[at + 1], words.subspan(at + kEntryHeadWords, length)};
+    at += kEntryHeadWords + length;
+  }
+  return std::nullopt;
+}
+
+VFntGlyph find_vector_glyph(uint16_t glyph_code, int32_t character) {
+  if (fonts.glyph_table.empty()) return {VFntCWd(character), character};
+  const size_t at =
+      2 * (fonts.current_font * fonts.glyphs_per_font + (glyph_code < fonts.glyphs_per_font ? glyph_code : 0));
+  return {fonts.glyph_table[at], fonts.glyph_table[at + 1]};
+}
