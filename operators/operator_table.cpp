@@ -4,10 +4,19 @@ namespace {
 
 const OperatorFamily* const kFamilies[] = {
     // Control and data.
-    &kStackOperators, &kControlOperators, &kLoopOperators, &kArithmeticOperators, &kLogicOperators, &kTypeOperators,
-    &kContainerOperators, &kDictionaryOperators, &kEnvironmentOperators,
+    &kStackOperators,
+    &kControlOperators,
+    &kLoopOperators,
+    &kArithmeticOperators,
+    &kLogicOperators,
+    &kTypeOperators,
+    &kContainerOperators,
+    &kDictionaryOperators,
+    &kEnvironmentOperators,
     // Files.
-    &kFileOperators, &kReadOperators, &kWriteOperators,
+    &kFileOperators,
+    &kReadOperators,
+    &kWriteOperators,
     // Graphics state.
     &kGStateOperators,
     &kMatrixOperators,
@@ -16,6 +25,8 @@ const OperatorFamily* const kFamilies[] = {
     &kPathOperators,
     &kPaintingOperators,
     // Images.
+    &kImageOperators,
+    &kFilterOperators,
     // Text.
     &kFontOperators,
     &kTextOperators,

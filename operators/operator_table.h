@@ -41,6 +41,8 @@ extern const OperatorFamily kPathOperators;
 extern const OperatorFamily kPaintingOperators;
 
 // Images.
+extern const OperatorFamily kImageOperators;
+extern const OperatorFamily kFilterOperators;
 
 // Text.
 extern const OperatorFamily kFontOperators;
