@@ -1,0 +1,118 @@
+#include "tests/filter/test_host.h"
+
+namespace {
+
+using testing::Contains;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::StartsWith;
+
+// /key /font code /glyph reencode
+const std::string kReencode =
+    "/reencode { 3 -1 roll findfont dup length dict copy begin /Encoding Encoding 256 array copy def "
+    "Encoding 3 1 roll put currentdict end definefont pop } def ";
+
+// Fails the import unless the two numbers on the stack are close.
+const std::string kExpect = "/expect { sub abs .01 gt { wrong_number } if } def ";
+
+Lines last(size_t count, const Lines& lines) { return {lines.end() - std::min(count, lines.size()), lines.end()}; }
+
+TEST(Text, FontMatricesBecomeHeightExpansionAndOrientation) {
+  TestHost host;
+  const auto attributes = [&](const std::string& matrix) {
+    return last(
+        3, host.draw("/Courier [" + matrix + " 0 0] selectfont", {"CharExpansion", "CharHeight", "CharOrientation"}));
+  };
+  // A height of 8 stands for a size of 11.27, which the expansion stretches to 12.
+  EXPECT_THAT(attributes("12 0 0 12"),
+              ElementsAre("CharExpansion 1.065", "CharHeight 8", "CharOrientation 0,1000 1000,0"));
+  EXPECT_THAT(attributes("24 0 0 12"),
+              ElementsAre("CharExpansion 2.13", "CharHeight 8", "CharOrientation 0,1000 1000,0"));
+  EXPECT_THAT(attributes("0 12 -12 0"), Contains("CharOrientation -1000,0 0,1000"));
+  EXPECT_THAT(attributes("12 0 0 -12"), Contains("CharOrientation 0,-1000 1000,0"));
+  EXPECT_THAT(attributes("12 0 12 12"),
+              ElementsAre("CharExpansion 0.71", "CharHeight 12", "CharOrientation 707,707 1000,0"));
+}
+
+TEST(Text, IsCutOnlyWhereOneCallCannotPlaceIt) {
+  const std::pair<std::string, Lines> cases[] = {
+      {"(a b) show", {"Text 10,20 (a b) 1"}},
+      {"-7 0 (a b) ashow", {"Text 10,20 (a b) 1"}},
+      {"0 7 (ab) ashow", {"Text 10,20 (a) 1", "Text 70,27 (b) 54"}},
+      {"30 0 32 (a b c) widthshow", {"Text 10,20 (a ) 1", "Text 160,20 (b ) 54", "Text 310,20 (c) 83"}},
+      {"30 0 32 5 0 (a bc) awidthshow", {"Text 10,20 (a ) 1", "Text 170,20 (bc) 54"}},
+      {"(a\\000b) show", {"Text 10,20 (a) 1", "Text 130,20 (b) 54"}},
+      {"/Z /Courier 0 /eacute reencode /Z 100 selectfont (\\000\\001) show",
+       {"Text 10,20 (\1) 139", "Text 70,20 (\1) 0"}},
+      {"/eacute glyphshow /b glyphshow", {"Text 10,20 (\1) 139", "Text 70,20 (b) 54"}},
+      {"/Courier [100 0 0 100 3.5 4.5] selectfont (a) show", {"Text 13,24 (a) 1"}},
+      {"-32880 20 moveto (abc) show", {"Text -32760,20 (c) 83"}},
+      {"/Symbol 100 selectfont (a) show /ZapfDingbats 100 selectfont (!) show",
+       {"Text 10,20 (a) 22", "Text 70,20 (!) 596"}},
+  };
+  TestHost host;
+  for (const auto& [program, texts] : cases) {
+    EXPECT_EQ(host.draw(kReencode + "/Courier 100 selectfont 10 20 moveto " + program, {"Text"}), texts) << program;
+  }
+  EXPECT_THAT(last(1, host.draw("/Courier 12 selectfont 0 0 moveto -2.2535 0 (ab) ashow", {"CharSpacing"})),
+              ElementsAre("CharSpacing -0.2"));
+}
+
+TEST(Text, TooLargeForTheWriterIsFilledAsOutlines) {
+  TestHost host;
+  EXPECT_THAT(host.draw("/Helvetica 1e5 selectfont -10000 -10000 moveto (l) show", {"Text", "BeginFigure", "Polyline"}),
+              ElementsAre("BeginFigure", StartsWith("Polyline")));
+}
+
+TEST(Text, HasItsTrueWidthsInBothPassesAndOnUnselectedPages) {
+  TestHost host(SVG_WRITER);
+  host.setup().options.box_mode = VEK_BOX_COMPUTE_ALWAYS;
+  host.select_pages({2});
+  const std::string checks =
+      "/Times-Roman 1000 selectfont (Wi) stringwidth pop 1222 expect 0 0 moveto (Wi) show currentpoint pop 1222 expect "
+      "/Helvetica-Narrow [2000 0 0 1000 0 0] selectfont (W) stringwidth pop 1548 expect "
+      "/Symbol 1000 selectfont (a) stringwidth pop 631 expect "
+      "/R 1000 selectfont (\\000i) stringwidth pop 722 expect showpage ";
+  EXPECT_EQ(host.import(kReencode + kExpect + "/R /Times-Roman 0 /eacute reencode " + checks + checks), VEK_OK);
+  EXPECT_THAT(host.errors, IsEmpty());
+}
+
+TEST(Text, OutlinesFollowTheEncodingAndTheFontsWidths) {
+  TestHost host;
+  host.draw(kReencode + kExpect +
+                "/box { newpath 0 0 moveto exch 1000 selectfont true charpath pathbbox 4 2 roll pop pop } def "
+                "/R /Helvetica 101 /eacute reencode "
+                "/R (e) box exch pop /Helvetica (e) box exch pop sub 100 lt { no_accent } if "
+                "/Helvetica-Narrow (W) box pop 780 gt { too_wide } if",
+            {});
+}
+
+TEST(Text, TheFontMapNamesTheDevicesFonts) {
+  const std::string map = "Font[001]=\"Times-Roman\", \"Roman:Times Roman\"\nFont[002]=\"House\", \"Palatino-Roman\"\n";
+  {
+    TestHost host;
+    host.use_profile(map);
+    EXPECT_THAT(host.draw("/Helvetica fontcheck { not_in_map } if /House 9 selectfont", {"FontList", "TextFontIndex"}),
+                ElementsAre("FontList 2 (Palatino-Roman)", "FontList 2 (Palatino-Roman)", "TextFontIndex 1", testing::_,
+                            "TextFontIndex 2"));
+  }
+  TestHost host(SVG_WRITER);
+  host.use_profile(map + "BoundingBox=Always\n");
+  EXPECT_EQ(host.import(kExpect + "/House 1000 selectfont (W) stringwidth pop 1000 expect"), VEK_OK);
+}
+
+TEST(Text, DeviceFontsReplaceEmbeddedOnesButKeepTheirWidths) {
+  const auto program = [](const std::string& encoding) {
+    return "/Helvetica << /FontType 3 /FontMatrix [.001 0 0 .001 0 0] /FontBBox [0 0 1 1] /Encoding " + encoding +
+           " /BuildChar { pop pop 404 0 setcharwidth } >> definefont pop "
+           "/Helvetica findfont 100 scalefont setfont 0 0 moveto (AAAA) show";
+  };
+  TestHost host;
+  EXPECT_THAT(host.draw(program("StandardEncoding"), {"WidthTable", "Text"}), IsEmpty());
+  host.escape(VEK_ESCAPE_DEVICE_FONTS);
+  EXPECT_THAT(host.draw(program("StandardEncoding"), {"WidthTable", "Text"}),
+              ElementsAre("WidthTable 40", "Text 0,0 (AAA) 2", "Text 121,0 (A) 2"));
+  EXPECT_THAT(host.draw(program("SymbolEncoding"), {"WidthTable", "Text"}), IsEmpty());
+}
+
+}  // namespace
