@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "tests/support/postscript.h"
+
+namespace {
+
+// The colour with which a fill reaches the device.
+std::string painted(const std::string& program, std::function<void(DevCaps&)> capabilities = {}) {
+  const RunResult run = run_postscript(program + " 0 0 9 9 rectfill", {.capabilities = capabilities});
+  std::istringstream call(run.calls_of("polygon").at(0));
+  std::string word, rule, color;
+  call >> word >> rule >> color;
+  return color;
+}
+
+auto pens(DevColorModel model, int count, std::vector<DevColor> fixed = {}) {
+  return [=](DevCaps& caps) {
+    caps.flags = (caps.flags & ~DCAP_INTENSITY) | (fixed.empty() ? uint32_t{DCAP_COLOR_TABLE} : 0);
+    caps.color_model = model;
+    caps.pen_count = count;
+    caps.pens = fixed;
+  };
+}
+
+TEST(ColorSpaces, ConvertBetweenModels) {
+  expect_results({
+      {"1.5 0 0 setrgbcolor currentcolor currentcmykcolor currentgray", "1 0 0 0.0 1.0 1.0 0.0 0.3"},
+      {"0.5 0 1 0.25 setcmykcolor currentrgbcolor", "0.25 0.75 0.0"},
+      {"{ } setblackgeneration { 2 div } setundercolorremoval 0.5 0.5 0 setrgbcolor currentcmykcolor", "0.25 0.25 0.75 0.5"},
+      {"0.5 1 1 sethsbcolor currentrgbcolor currenthsbcolor currentcolorspace", "0.0 1.0 1.0 0.5 1.0 1.0 [/DeviceRGB]"},
+      {"[/Separation /Ink /DeviceRGB { 0 1 }] setcolorspace 0.5 setcolor currentrgbcolor", "0.5 0.0 1.0"},
+      {"[/Indexed /DeviceGray 4 { 4 div }] setcolorspace 1 setcolor currentgray", "0.25"},
+      {"[/Indexed /DeviceRGB 1 <FF0000 00FF00>] setcolorspace 99 setcolor currentrgbcolor", "0.0 1.0 0.0"},
+      {"[/Indexed /DeviceGray 1 (ab)] setcolorspace currentcolorspace", "[/Indexed [/DeviceGray] 1 (ab)]"},
+      {"[/CIEBasedA 1 dict] setcolorspace 0.5 setcolor currentrgbcolor", "0.5 0.5 0.5"},
+      {"[/Pattern /DeviceGray] setcolorspace 0.5 << /PaintType 2 >> setcolor currentcolor", "0.5 -dict-"},
+  });
+}
+
+TEST(ColorSpaces, RefuseBadDescriptions) {
+  expect_results({
+      {"/NoSuchSpace setcolorspace", "error: typecheck"},
+      {"[] setcolorspace", "error: typecheck"},
+      {"[/Indexed /DeviceRGB] setcolorspace", "error: rangecheck"},
+      {"[/Indexed /DeviceRGB 4096 { }] setcolorspace", "error: rangecheck"},
+      {"[/Indexed /DeviceRGB 1 <FF0000>] setcolorspace", "error: rangecheck"},
+      {"[/Pattern /Pattern] setcolorspace", "error: typecheck"},
+      {"[/Separation /Ink /DeviceCMYK { 0 }] setcolorspace currentgray", "error: stackunderflow"},
+  });
+}
+
+TEST(ColorSpaces, SurviveProceduresThatReplaceThem) {
+  expect_results({
+      {"gsave [/Separation /Ink /DeviceGray { grestoreall 0 setgray 2 div }] setcolorspace currentgray", "0.5"},
+      {"gsave { grestore { } settransfer } settransfer 0 0 9 9 rectfill", ""},
+  });
+}
+
+TEST(DeviceColor, PassesThroughTheTransferFunctions) {
+  EXPECT_EQ(painted("1 0 0 setrgbcolor"), "0,255,255,0");
+  EXPECT_EQ(painted("{ } { } { pop 9 } { pop 0.5 } setcolortransfer 1 0 0 setrgbcolor"), "0,255,0,127");
+  EXPECT_EQ(painted("0.5 setgray", [](DevCaps& caps) { caps.color_model = DEVMODEL_RGB; }), "127,127,127,0");
+}
+
+TEST(DeviceColor, BecomesAPenWhereTheDeviceNeedsOne) {
+  EXPECT_EQ(painted("0 0 1 setrgbcolor", pens(DEVMODEL_RGB, 256)), "180,0,255,0");
+  EXPECT_EQ(painted("1 setgray", pens(DEVMODEL_RGB, 216)), "124,255,255,0");
+  EXPECT_EQ(painted("0 setgray", pens(DEVMODEL_CMYK, 256)), "255,0,0,255");
+  EXPECT_EQ(painted("1 setgray", pens(DEVMODEL_GRAY, 16)), "15,0,0,0");
+  EXPECT_EQ(painted("1 0 0 setrgbcolor", pens(DEVMODEL_RGB, 2, {{0, 0, 0}, {200, 9, 9}})), "1,0,0,0");
+  EXPECT_EQ(run_postscript("", {.capabilities = pens(DEVMODEL_RGB, 9)}).text, "Fatal error: initializing graphics");
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+// The execution loop: lookups, errors, nested runs, time slices and cancellation.
+
+#include <gtest/gtest.h>
+
+#include "tests/support/postscript.h"
+
+namespace {
+
+// Runs a procedure from within C++.
+std::string nested(const std::string& body) {
+  return "[/Separation /Ink /DeviceGray {" + body + "}] setcolorspace currentgray ";
+}
+
+TEST(Execution, BuildsCompositesFromMarks) {
+  expect_results({
+      {"{ 1 { 2 } [ 3 ] } exec", "1 {2} [3]"},
+      {"<< /a 1 /a 2 >> /a get", "2"},
+      {"/x 5 def { //x } 0 get", "5"},
+      {"<< /a >>", "error: rangecheck"},
+      {"]", "error: unmatchedmark"},
+      {"}", "error: syntaxerror"},
+      {"{ 1 2", "error: syntaxerror"},
+  });
+}
+
+TEST(Execution, LookupsFollowEveryChange) {
+  expect_results({
+      {"/x 1 def x << /x 2 >> begin x end x", "1 2 1"},
+      {"/x 1 def 1 dict begin x /x 2 def x currentdict /x undef x", "1 2 1"},
+      {"/x 1 def x 99 dict dup begin 0 1 99 { dup def } for /x 2 def end x exch begin x end x", "1 1 2 1"},
+      {"/x 1 def x 1 dict begin currentdict (x) 2 put x", "1 2"},
+      {"/x 1 def 1 dict begin /x 2 def x /x systemdict /A get def x", "2 1"},
+      {"/k (a) def k 1 def k 0 98 put a /b where", "1 false"},
+      {"1 dict begin 0 1 32767 { dup def } for", "error: limitcheck"},
+  });
+}
+
+TEST(Execution, NestedRunsCatchTheirOwnErrorsAndCanBeLeft) {
+  expect_results({
+      {nested("{ nosuchname } stopped { pop 0.5 } if"), "0.5"},
+      {nested("nosuchname"), "error: undefined"},
+      {nested("null cvx exec pop"), "1.0"},
+      {"{" + nested("pop stop") + "(not reached) } stopped (after)", "true (after)"},
+      {"{" + nested("pop exit") + "(not reached) } loop (after)", "(after)"},
+      {nested("currentgray"), "error: limitcheck"},
+  });
+}
+
+TEST(Execution, RecordsFatalEnds) {
+  expect_results({
+      {"errordict /undefined undef nosuchname", "Fatal error: handling PostScript error"},
+      {"{ 65535 array pop } loop", "Fatal error: ran out of Virtual Memory"},
+  });
+}
+
+TEST(Execution, GoesOnWhereATimeSliceEnded) {
+  expect_results({{"0 1 1 100 { add } for " + nested(""), "5050 1.0"}},
+                 {.settings = [](PsContext& context) { context.time_slice = 3; }});
+}
+
+TEST(Execution, NothingSwallowsACancellation) {
+  static int polls;
+  const auto cancel_soon = [](PsContext& context) {
+    polls = 0;
+    context.poll_proc = [] { return ++polls > 100 ? 1 : 0; };
+  };
+  expect_results(
+      {
+          {"{ { { } loop } stopped pop } loop", "cancelled"},
+          {"/a /a cvx def a", "cancelled"},
+          {"{" + nested("{ { } loop } stopped") + "} stopped", "cancelled"},
+      },
+      {.settings = cancel_soon});
+}
+
+}  // namespace
