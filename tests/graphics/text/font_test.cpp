@@ -1,0 +1,107 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/support/fonts.h"
+#include "tests/support/postscript.h"
+#include "tests/support/scratch_folder.h"
+
+namespace {
+
+using testing::ElementsAre;
+
+const RunSetup kEmbedding{.capabilities = [](DevCaps& caps) { caps.flags |= DCAP_EMBEDDED_FONTS; }};
+
+TEST(Font, AnUnusableDictionaryIsRefusedAndTheOldFontStays) {
+  const std::string type1 = type1_font("");
+  for (const std::string& font : {
+           std::string("<< >> "),
+           type1 + "dup /FontType (1) put ",
+           type1 + "dup /FontMatrix [ 1 0 0 1 ] put ",
+           type1 + "dup /Encoding 7 put ",
+           type1 + "dup /Private 7 put ",
+           type1 + "dup /Device true put ",
+           type1_font("", "/Subrs 7"),
+           type1_font("", "/lenIV (4)"),
+           type3_font("") + "dup /BuildChar undef ",
+           type3_font("") + "dup /BuildGlyph 7 put ",
+       }) {
+    const std::string program = font + "{ setfont } stopped exch pop $error /errorname get (a) stringwidth pop";
+    EXPECT_EQ(run_postscript(program).text, "true /invalidfont 6.0") << font;
+  }
+}
+
+TEST(Font, TheDeviceHearsOfEveryMatrixButNotOfTranslations) {
+  const RunResult result =
+      run_postscript("matrix setmatrix /Helvetica 8 selectfont gsave 5 5 translate grestore gsave 2 3 scale grestore " +
+                     type3_font("") + "setfont 2 2 scale");
+  EXPECT_THAT(result.calls_of("font 4"),
+              ElementsAre("font 4 Helvetica 8.0 0.0 0.0 8.0", "font 4 Helvetica 16.0 0.0 0.0 24.0",
+                          "font 4 Helvetica 8.0 0.0 0.0 8.0"));
+}
+
+TEST(Font, TextAfterAGlyphProcedureOrANewEncodingIsPrecededByItsFont) {
+  std::string font, texts;
+  const RunSetup setup{.device = [&](int code, void* record) -> std::optional<int> {
+    if (const auto* request = static_cast<FontRequest*>(record); code == DEV_FONT && request->encoding) {
+      font = std::string(request->font_name) + ":" + (*request->encoding)['a'];
+    }
+    if (code == DEV_TEXT) texts += font + " ";
+    return std::nullopt;
+  }};
+  run_postscript(kAtOrigin + "/Courier 9 selectfont gsave " +
+                     type3_font("pop pop /Symbol 1 selectfont 0 0 moveto (a) show") +
+                     "setfont (a) show grestore (a) show currentfont /Encoding get 97 /z put (a) show",
+                 setup);
+  EXPECT_EQ(texts, "Symbol:alpha Courier:a Courier:z ");
+}
+
+TEST(Font, ADeviceThatRefusesIsUnregistered) {
+  const auto refusing = [](int refused) {
+    return RunSetup{.device = [refused](int code, void*) { return code == refused ? std::optional(1) : std::nullopt; }};
+  };
+  expect_results({{"currentfont setfont", "error: unregistered"}}, refusing(DEV_FONT));
+  expect_results({{"0 0 moveto (a) show", "error: unregistered"}}, refusing(DEV_TEXT));
+  expect_results({{"(a) stringwidth", "error: unregistered"}}, refusing(DEV_GLYPH));
+}
+
+TEST(Font, AnEmbeddedFontIsDrawnByTheDeviceWithItsOwnWidths) {
+  GlyphWidths widths{};
+  RunSetup setup = kEmbedding;
+  setup.device = [&](int code, void* record) -> std::optional<int> {
+    if (code == DEV_FONT && static_cast<FontRequest*>(record)->widths)
+      widths = *static_cast<FontRequest*>(record)->widths;
+    return std::nullopt;
+  };
+  const RunResult result = run_postscript(
+      "/Helvetica " + type3_font("exch pop dup 98 eq { 9 dict begin nonsense } if 0 setcharwidth") +
+          "definefont pop /Helvetica 1000 selectfont" + kAtOrigin + "(ac) show currentpoint countdictstack",
+      setup);
+  EXPECT_EQ(result.text, "196.0 0.0 3");
+  EXPECT_THAT(result.calls_of("text"), ElementsAre("text 0,0 (ac)"));
+  EXPECT_EQ(widths['a'].x, 97);
+  EXPECT_EQ(widths['b'].x, 0);
+}
+
+TEST(Font, OnlyADeviceThatOffersItEmbeds) {
+  const std::string embedded = type1_font("") + "definefont pop findfont /Embed known";
+  expect_results({{"/Helvetica dup " + embedded, "false"}, {"/Helvetica << >> efontload", "error: invalidfont"}});
+  expect_results(
+      {{"/Helvetica dup " + embedded, "true"}, {"/Other dup " + embedded, "false"}, {"7 dup " + embedded, "false"}},
+      kEmbedding);
+}
+
+TEST(FontMap, NamesTheFilesOfFurtherFonts) {
+  const ScratchFolder elsewhere, folder;
+  write_file(elsewhere.path() + "/far.ps", "/Far " + type3_font("pop pop 7 0 setcharwidth") + "definefont");
+  write_file("fonts.dat", "Lone\r\n\r\nGone gone.ps\nFar\t" + elsewhere.path() + "/far.ps extra\n");
+  const std::string search_path = folder.path() + "/";
+  expect_results(
+      {
+          {"[ /Lone /Gone /Fa /Far (Courier) ] { fontcheck } forall", "false false false true true"},
+          {"/Far /Font resourcestatus /Far 1 selectfont (a) stringwidth", "2 -1 true 7.0 0.0"},
+          {"/Gone fontload", "error: invalidfont"},
+      },
+      {.settings = [&](PsContext& context) { context.search_path = search_path.c_str(); }});
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+#include "graphics/text/show.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/support/fonts.h"
+#include "tests/support/postscript.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::SizeIs;
+
+// Every glyph of these three is 500 wide.
+const std::string kDevice = "/Courier 1000 selectfont" + kAtOrigin;
+const std::string kType1 =
+    type1_font("/.notdef " + charstring("0 500 hsbw 0 0 rmoveto 9 hlineto 9 vlineto closepath")) + "setfont" +
+    kAtOrigin;
+const std::string kType3 =
+    type3_font("pop pop 500 0 0 0 9 9 setcachedevice 0 0 moveto 9 0 lineto 9 9 lineto fill") + "setfont" + kAtOrigin;
+
+TEST(Show, EveryKindOfFontAdvancesAlike) {
+  for (const std::string& font : {kDevice, kType1, kType3}) {
+    expect_results({
+        {font + "(a b) stringwidth (a b) show currentpoint", "1500.0 0.0 1500.0 0.0"},
+        {font +
+             "currentfont [ 2 0 0 1 0 0 ] makefont setfont 90 rotate (ab) dup stringwidth 3 -1 roll show currentpoint",
+         "2000.0 0.0 2000.0 0.0"},
+        {font + "-1 2 (a b) ashow currentpoint", "1497.0 6.0"},
+        {font + "10 20 32 (a b) widthshow currentpoint", "1510.0 20.0"},
+        {font + "2 2 scale 10 0 32 1 0 (a b) awidthshow currentpoint", "1513.0 0.0"},
+        {font + "(ab) [ 10 20 ] xshow (ab) [ 1 2.5 7 ] yshow currentpoint", "30.0 3.5"},
+        {font + "(ab) <95200004 0001 0002 0003 0004> xyshow () [ ] xshow currentpoint", "4.0 6.0"},
+        {font + "/b glyphshow /none glyphshow currentpoint", "1000.0 0.0"},
+        {font + "{ } (ab) cshow currentpoint", "97 500.0 0.0 98 500.0 0.0 0.0 0.0"},
+        {font + "5 { 2 index 0 rmoveto 3 -1 roll } (abc) kshow currentpoint", "97 98 98 99 5 1510.0 0.0"},
+        {font + "(ab) false charpath currentpoint", "1000.0 0.0"},
+        {font + "currentfont 0 scalefont setfont 3 0 (ab) ashow currentpoint", "6.0 0.0"},
+        {font + "newpath (a) stringwidth", "500.0 0.0"},
+        {font + "newpath (a) show", "error: nocurrentpoint"},
+    });
+  }
+}
+
+TEST(Show, ChecksItsOperandsAndLeavesThem) {
+  expect_results({
+      {kDevice + "(ab) [ 10 ] xshow", "error: rangecheck"},
+      {kDevice + "(ab) [ 1 2 3 ] xyshow", "error: rangecheck"},
+      {kDevice + "(ab) [ 1 (2) ] yshow", "error: typecheck"},
+      {kDevice + "1 2 3.0 (a) widthshow", "error: typecheck"},
+      {kDevice + "[ ] (a) kshow", "error: typecheck"},
+      {kDevice + "(a) glyphshow", "error: typecheck"},
+      {"1 2 (a) { ashow } stopped", "1 2 (a) true"},
+      {type3_font("7 nonsense") + "setfont 0 0 moveto 1 (a) { show } stopped", "1 (a) true"},
+      {type3_font("") + "dup /FontType 5 put setfont (a) stringwidth", "error: invalidfont"},
+      {type3_font("") + "dup /FontType 42 put setfont (a) stringwidth", "0.0 0.0"},
+  });
+}
+
+TEST(Show, TheDeviceGetsWholeStringsWithTheirSpacingInCharacterSpace) {
+  TextRequest last;
+  const RunSetup setup{.device = [&](int code, void* record) -> std::optional<int> {
+    if (code == DEV_TEXT) last = *static_cast<TextRequest*>(record);
+    return std::nullopt;
+  }};
+  const RunResult result =
+      run_postscript("/Courier 500 selectfont" + kAtOrigin +
+                         "/b glyphshow 1 2 32 -3 4 (a b) awidthshow nulldevice 0 0 moveto (c) show",
+                     setup);
+  EXPECT_THAT(result.calls_of("text"), ElementsAre("text 0,0 (b)", "text 250,0 (a b)"));
+  EXPECT_TRUE(last.has_extras);
+  EXPECT_EQ(last.extra_character, 32);
+  EXPECT_FLOAT_EQ(last.extra_after_character.y, 4);
+  EXPECT_FLOAT_EQ(last.extra_each.x, -6);
+}
+
+TEST(Show, AnOutlineIsFilledAndEdged) {
+  const std::string outline = "0,0,0,255 M500,0 L509,0 L509,9 L500,0";
+  const RunResult result = run_postscript(kType1 + "(ab) show");
+  EXPECT_THAT(result.calls_of("polygon"), ElementsAre(testing::_, "polygon nonzero " + outline));
+  EXPECT_THAT(result.calls_of("line"), ElementsAre(testing::_, "line 1 " + outline));
+  EXPECT_THAT(
+      run_postscript(kType1 + "(a) show", {.settings = [](PsContext& context) { context.no_glyph_outline = 1; }})
+          .calls_of("line"),
+      IsEmpty());
+  EXPECT_THAT(run_postscript(kDevice + "(ab) show", {.capabilities = [](DevCaps& caps) { caps.flags &= ~DCAP_TEXT; }})
+                  .calls_of("polygon"),
+              SizeIs(2));
+}
+
+TEST(Show, CharpathAttachesItsText) {
+  std::string attached;
+  const RunSetup setup{.device = [&](int code, void* record) -> std::optional<int> {
+    if (code != DEV_POLYGON) return std::nullopt;
+    for (const PathAttachment& part : static_cast<FillPolygon*>(record)->outline.attachments) {
+      attached += static_cast<CharPathText*>(part.data)->text + " " + std::to_string(part.first) + "+" +
+                  std::to_string(part.count) + " ";
+    }
+    return std::nullopt;
+  }};
+  run_postscript(kType1 + "(ab) true charpath gsave (c) true charpath fill grestore", setup);
+  EXPECT_EQ(attached, "ab 0+8 c 8+4 ");
+}
+
+TEST(Type3, PaintsOnlyWhenShown) {
+  EXPECT_THAT(run_postscript(kType3 + "(ab) show").calls_of("polygon"),
+              ElementsAre(testing::_, testing::HasSubstr("M500,0 L509,0 L509,9")));
+  EXPECT_EQ(run_postscript(kType3 + "2 2 scale (ab) true charpath pathbbox").text.substr(0, 7), "0.0 0.0");
+  for (const std::string& inner : {kDevice, kType1, kType3}) {
+    const RunResult result = run_postscript(type3_font("pop pop 7 0 setcharwidth " + inner + "(a) show") + "setfont" +
+                                            kAtOrigin + "(aa) stringwidth (a) true charpath");
+    EXPECT_EQ(result.text, "14.0 0.0");
+    for (const char* mark : {"text", "polygon", "line"}) EXPECT_THAT(result.calls_of(mark), IsEmpty());
+  }
+  const std::string unpainted = type3_font("pop pop 0 0 moveto 9 0 lineto 9 9 lineto") + "setfont 9 9 moveto (a) show";
+  EXPECT_THAT(run_postscript(unpainted).calls_of("polygon"), IsEmpty());
+}
+
+TEST(Type3, IsToldTheGlyphInTheWayItAsks) {
+  const std::string by_code = type3_font("exch pop"), by_name = by_code + "dup /BuildGlyph { exch pop } put ";
+  expect_results({
+      {by_code + "setfont 0 0 moveto (a) show /b glyphshow", "97 98"},
+      {by_name + "setfont 0 0 moveto (a) show /new glyphshow", "/a /new"},
+      {by_name + "dup /Encoding [ ] put setfont 0 0 moveto (a) show", "/.notdef"},
+  });
+}
+
+TEST(Show, SurvivesWhatTheDocumentsProceduresDo) {
+  const auto glyph = [](const std::string& body) {
+    return "/s save def /t (abc) def " + type3_font("pop pop 5 0 setcharwidth " + body) + "setfont" + kAtOrigin;
+  };
+  expect_results({
+      {glyph("0 0 moveto (a) show") + "{ t show } stopped exch pop", "true"},
+      {glyph("gsave gsave newpath") + "t show currentpoint", "15.0 0.0"},
+      {glyph("t 2 0 put") + "t show currentpoint", "15.0 0.0"},
+      {glyph("stop") + "{ t show } stopped currentpoint", "true 0.0 0.0"},
+      {glyph("grestoreall") + "t show currentfont /FontName get", "/Times-Roman"},
+      {"/t (abc) def save " + type3_font("pop pop restore 999 array pop") + "setfont 0 0 moveto (a) show", ""},
+      {kType1 + "{ pop pop newpath } (ab) kshow", "error: nocurrentpoint"},
+      {kType1 + "{ { exit } (ab) kshow } loop", "97 98"},
+      {kType1 + "{ pop pop /Courier 2 selectfont } (ab) kshow currentpoint", "501.0 0.0"},
+      {kDevice + "{ grestoreall } settransfer { (a) show } stopped clear", ""},
+  });
+}
+
+}  // namespace
