@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "interp/file_support.h"
+#include "operators/interpreter.h"
+#include "streams/memory_stream.h"
+#include "tests/support/postscript.h"
+#include "tests/support/published_import.h"
+#include "tests/support/scratch_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+const std::string kRefused = "error: invalidfileaccess";
+
+// The working directory holds the user's secret, the granted directory and the search path.
+class Files : public testing::Test {
+ protected:
+  Files() {
+    write_file("secret.txt", "(secret)");
+    write_file("granted/note.ps", "(note)");
+    write_file("granted/inner/deep.ps", "(deep)");
+    write_file("library/shared.ps", "(shared)");
+    for (const fs::path folder : {"granted", "library"}) {
+      fs::create_symlink("../secret.txt", folder / "link");
+      fs::create_symlink("../planted.txt", folder / "dangling");
+      fs::create_directory_symlink("..", folder / "up");
+    }
+  }
+
+  // Runs a program with `f` open on a file of these bytes.
+  std::string reading(std::string_view bytes, const std::string& program) {
+    write_file("granted/data", bytes);
+    return run_postscript("/f (data) (r) file def " + program, granting).text;
+  }
+
+  // What a program writes to `f`.
+  std::string written_by(const std::string& program) {
+    EXPECT_EQ(run_postscript("/f (out) (w) file def " + program + " f closefile", granting).text, "");
+    return read_file("granted/out");
+  }
+
+  const ScratchFolder scratch;
+  const ScopedVariable no_grant{"VEK_FILE_DIR", nullptr};
+  const std::string root = fs::current_path();
+  const std::string granted = root + "/granted";
+  const std::string library = root + "/library/";
+  const RunSetup searching{.settings = [this](PsContext& context) { context.search_path = library.c_str(); }};
+  const RunSetup granting{.settings = [this](PsContext& context) {
+    context.search_path = library.c_str();
+    context.file_directory = granted.c_str();
+  }};
+};
+
+void expect_refusals(const std::string& name, const RunSetup& setup) {
+  const std::string string = "(" + name + ") ";
+  expect_results(
+      {
+          {string + "(r) file", kRefused},
+          {string + "(w) file", kRefused},
+          {string + "(a+) file", kRefused},
+          {string + "run", kRefused},
+          {string + "deletefile", kRefused},
+          {string + "(other) renamefile", kRefused},
+          {"(note.ps) " + string + "renamefile", kRefused},
+          {string + "status", "false"},
+      },
+      setup);
+}
+
+TEST_F(Files, AreOutOfReachByDefault) {
+  for (const std::string& name : {"secret.txt"s, root + "/secret.txt", "missing"s, "stdin"s, "stdout"s, "link"s}) {
+    expect_refusals(name, searching);
+  }
+  expect_results({{"(*) {} 99 string filenameforall", ""}, {"(shared.ps) (r+) file", kRefused}}, searching);
+  EXPECT_EQ(read_file("secret.txt"), "(secret)");
+}
+
+TEST_F(Files, OutsideTheGrantedDirectoryStayOutOfReach) {
+  write_file("granted-too/near.txt", "");
+  for (const std::string& name : {"../secret.txt"s, "inner/../../secret.txt"s, granted + "/../secret.txt", "link"s,
+                                  "dangling"s, "up/secret.txt"s, "note.ps\\000x"s, granted + "-too/near.txt"}) {
+    expect_refusals(name, granting);
+  }
+  for (const std::string& pattern : {"../*"s, "up/*"s, "/*"s, root + "/*"}) {
+    expect_results({{"(" + pattern + ") {} 99 string filenameforall", ""}}, granting);
+  }
+  EXPECT_EQ(read_file("secret.txt"), "(secret)");
+  EXPECT_FALSE(fs::exists("planted.txt"));
+}
+
+TEST_F(Files, BesideASearchPrefixStayOutOfReach) {
+  const std::string prefix = root + "/library";
+  const RunSetup setup{.settings = [&](PsContext& context) { context.search_path = prefix.c_str(); }};
+  expect_results({{"(" + root + "/secret.txt) run", kRefused}, {"(" + library + "shared.ps) run", "(shared)"}}, setup);
+}
+
+TEST_F(Files, ThatTheEmbedderChoseCanBeRead) {
+  const PublishedImport import("secret.txt");
+  expect_results(
+      {
+          {"(secret.txt) run (shared.ps) run (sysdict.dat) (r) file token", "(secret) (shared) 0 true"},
+          {"(secret.txt) (w) file", kRefused},
+      },
+      searching);
+}
+
+TEST_F(Files, OfFontsCanBeReadOnceAllowed) {
+  const RunSetup setup{.capabilities = [this](DevCaps&) { allow_font_file(root + "/secret.txt"); }};
+  expect_results({{"(" + root + "/secret.txt) run", "(secret)"}, {"(" + root + "/secret.txt) (w) file", kRefused}},
+                 setup);
+}
+
+TEST_F(Files, InTheGrantedDirectoryCanBeUsedInEveryWay) {
+  ASSERT_EQ(mkfifo("granted/pipe", 0600), 0);
+  expect_results(
+      {
+          {"(note.ps) run (" + granted + "/inner/deep.ps) run (note.ps) status", "(note) (deep) 6 6 0 0 true"},
+          {"(stdout) (w) file dup (1) writestring closefile (stdout) (a) file dup 50 write closefile (stdout) run",
+           "12"},
+          {"(stdout) (inner/moved) renamefile (inner/moved) run (inner/moved) deletefile (stdout) status", "12 false"},
+          {"(secret.txt) run", "error: undefinedfilename"},
+          {"(inner/moved) deletefile", "error: undefinedfilename"},
+          {"(missing) (other) renamefile", "error: undefinedfilename"},
+          {"(pipe) (r) file", "error: undefinedfilename"},
+          {"(note.ps) (rw) file", kRefused},
+          {"256 string run", "error: limitcheck"},
+      },
+      granting);
+}
+
+TEST_F(Files, AreGrantedByTheEnvironmentToo) {
+  const ScopedVariable grant("VEK_FILE_DIR", granted.c_str());
+  expect_results({{"(note.ps) run", "(note)"}});
+}
+
+TEST_F(Files, AreListedByPattern) {
+  expect_results(
+      {
+          {"(*.ps) {} 99 string filenameforall (inner/d*) {} 4 string filenameforall", "(note.ps) (deep)"},
+          {"0 (inner/*) {pop 1 add} 99 string filenameforall", "3"},
+          {"(*) {pop 1 exit} 99 string filenameforall 2 (nothing) {3} 99 string filenameforall", "1 2"},
+      },
+      granting);
+}
+
+TEST_F(Files, CannotBeOpenedWithoutEnd) {
+  expect_results(
+      {
+          {"{(note.ps) (r) file pop} loop", "error: limitcheck"},
+          {"999 {(note.ps) (r) file closefile (note.ps) run pop} repeat", ""},
+      },
+      granting);
+}
+
+TEST_F(Files, StayOpenUnderAFilter) {
+  EXPECT_EQ(reading("4142>", "f /ASCIIHexDecode filter f closefile f closefile f status exch read"), "false 65 true");
+  EXPECT_EQ(reading("", "{(data) (r) file dup /ASCIIHexDecode filter pop closefile} loop"), "error: limitcheck");
+}
+
+TEST_F(Files, AreReadByBytesStringsAndLines) {
+  EXPECT_EQ(reading("ab", "3 {f read} repeat"), "97 true 98 true false");
+  EXPECT_EQ(reading("abc", "2 {f 2 string readstring} repeat"), "(ab) true (c) false");
+  EXPECT_EQ(reading("4a 4B\n6", "f () readhexstring f 3 string readhexstring"), "() true (JK) false");
+  EXPECT_EQ(reading("x\r\ny\n", "3 {f 9 string readline} repeat"), "(x) true (y) true () false");
+  EXPECT_EQ(reading("ab\r\ncd", "2 {f 2 string readline} repeat"), "(ab) true (cd) false");
+  EXPECT_EQ(reading("abc\n", "f 2 string readline"), "error: rangecheck");
+  EXPECT_EQ(reading("1 {2 x}", "3 {f token} repeat"), "1 true {2 x} true false");
+}
+
+TEST_F(Files, ArePositioned) {
+  EXPECT_EQ(reading("abcd", "f 2 setfileposition f read pop f fileposition f bytesavailable"), "99 3 1");
+  EXPECT_EQ(reading("abcd", "f resetfile f flushfile f read currentfile bytesavailable"), "false -1");
+  EXPECT_EQ(reading("abcd", "f -1 setfileposition"), "error: rangecheck");
+  EXPECT_EQ(reading("", "currentfile fileposition"), "error: ioerror");
+}
+
+TEST_F(Files, RefuseWhatTheyCannotDo) {
+  for (const std::string use : {"read", "(a) readline", "token", "1 write", "(a) writestring", "flushfile", "eexec"}) {
+    EXPECT_EQ(reading("abcd", "f closefile f " + use), "error: ioerror") << use;
+  }
+  EXPECT_EQ(reading("", "f 1 write"), kRefused);
+  EXPECT_EQ(reading("", "(%stdout) (r) file read"), kRefused);
+  EXPECT_EQ(reading("", "(%lineedit) (r) file read"), "error: ioerror");
+}
+
+TEST_F(Files, StopRunningWhenClosed) {
+  write_file("granted/closing.ps", "1 {currentfile closefile 2} exec 3");
+  expect_results({{"(closing.ps) run 4", "1 2 4"}}, granting);
+}
+
+TEST_F(Files, ReportALastWriteThatFails) {
+  rlimit usual;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &usual), 0);
+  const rlimit full_disk{0, usual.rlim_max};
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &full_disk);
+  const RunResult result = run_postscript("(out) (w) file dup (a) writestring {closefile} stopped", granting);
+  setrlimit(RLIMIT_FSIZE, &usual);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(result.text, "true");
+}
+
+TEST_F(Files, RunOnlyTheSelectedPageOfTheInput) {
+  write_file("input.ps",
+             "%!PS-Adobe-3.0\n%%Pages: 2\n%%EndComments\n0\n%%EndProlog\n"
+             "%%Page: 1 1\n1\n%%Page: 2 2\n2\n%%Trailer\n3\n%%EOF\n");
+  const PublishedImport import("input.ps");
+  PsContext indexed{};
+  ASSERT_EQ(vekpages(&indexed, "input.ps"), 2);
+  vekpgbegin(&indexed, 1);
+  const auto choose_page = [&](PsContext& context) {
+    vekprogress(&context, indexed.input_name, nullptr);
+    context.page_index = indexed.page_index;
+    context.page_selected = indexed.page_selected;
+  };
+  expect_results({{"(input.ps) run", "0 2 3"}}, {.settings = choose_page});
+  vekfinpages(&indexed);
+}
+
+TEST_F(Files, TakeHexadecimalText) {
+  EXPECT_EQ(written_by("f <00ff> writehexstring f 300 string writehexstring"), "00ff" + std::string(600, '0'));
+}
+
+TEST_F(Files, TakeBinaryObjectSequences) {
+  EXPECT_EQ(written_by("f (abc) 0 writeobject"), "\x80\1\0\17\5\0\0\3\0\0\0\10abc"s);
+  EXPECT_EQ(written_by("2 setobjectformat f /n cvx 7 writeobject"), "\x81\1\15\0\x83\7\1\0\10\0\0\0n"s);
+  EXPECT_EQ(written_by("3 setobjectformat f -2.0 0 writeobject"), "\x82\1\0\14\2\0\0\0\xC0\0\0\0"s);
+  EXPECT_EQ(written_by("f 32743 string 0 writeobject").substr(0, 8), "\x80\0\0\1\0\0\x7F\xF7"s);
+
+  written_by("4 setobjectformat f [-1 [2.5 (s)] true null /n << /k {x} >> /add load cvlit] 0 writeobject");
+  expect_results(
+      {
+          {"(out) run dup 5 get {} forall", "[-1 [2.5 (s)] true null /n -dict- null] /k {x}"},
+          {"currentfile 1 256 writeobject", "error: rangecheck"},
+          {"0 setobjectformat currentfile 1 0 writeobject", "error: undefined"},
+      },
+      granting);
+}
+
+TEST(ReadLine, LeavesTheLineEndToACaller) {
+  const Ref<FFs> stream = FFSBUF_New(as_bytes("line\r\nrest"));
+  const PSObject file = ps_file(stream.get());
+  char room[9];
+  PSObject string = ps_string(room, sizeof room);
+  EXPECT_EQ(psfreadline(&file, &string), 0);
+  EXPECT_EQ(string.text(), "line");
+  EXPECT_EQ(stream->ffsGetc(), '\r');
+  OBJ_Revoke(file.handle());
+}
+
+TEST(Token, ScansOneObjectOfAString) {
+  expect_results({
+      {"(12 abc) token", "(abc) 12 true"},
+      {"( ) token", "false"},
+      {"({1 2}) token (add/x) token", "() {1 2} true (/x) add true"},
+      {"{({1 2) token} stopped $error /errorname get", "({1 2) true /syntaxerror"},
+  });
+}
+
+// The hexadecimal text of an encrypted section.
+std::string encrypted(const std::string& program) {
+  std::string digits;
+  uint16_t key = 55665;
+  for (const uint8_t plain : "lead" + program) {
+    const uint8_t cipher = plain ^ key >> 8;
+    key = static_cast<uint16_t>((cipher + key) * 52845u + 22719);
+    for (const int nibble : {cipher >> 4, cipher & 15}) digits += "0123456789abcdef"[nibble];
+  }
+  return digits;
+}
+
+TEST(Eexec, RunsItsSectionWithSystemdictCurrent) {
+  expect_results({
+      {"(" + encrypted("currentdict systemdict eq") + ") eexec countdictstack", "true 3"},
+      {"currentfile eexec " + encrypted("1 currentfile closefile ") + " 2 countdictstack", "1 2 3"},
+      {"1 dict begin {(" + encrypted("nosuchname") + ") eexec} stopped countdictstack", "true 4"},
+      {"{(ab) eexec} stopped countdictstack $error /errorname get", "(ab) true 3 /invalidaccess"},
+  });
+}
+
+class Transcript : public FFs {
+ public:
+  explicit Transcript(std::string* text) : FFs(FFS_WRITE), text_(text) {}
+
+  bool ffsPutc(int byte) override {
+    *text_ += static_cast<char>(byte);
+    return true;
+  }
+
+ private:
+  std::string* text_;
+};
+
+std::string printed_by(const std::string& program, const std::string& stack_after = "") {
+  std::string text;
+  const auto listen = [&text](DevCaps&) {
+    Ref<FFs>::adopt(std::exchange(psc->std_out, FFS_New<Transcript>(&text).release()));
+  };
+  EXPECT_EQ(run_postscript(program, {.capabilities = listen}).text, stack_after);
+  return text;
+}
+
+TEST(Printing, WritesTextsAndSyntax) {
+  EXPECT_EQ(printed_by("(a) print 2.50 = /b = [1] = flush"), "a2.5\nb\n--nostringval--\n");
+  EXPECT_EQ(printed_by("(a\\nb) == [{1 /x y} null /add load 0 dict] =="),
+            "(a\\012b)\n[{1 /x y} null --add-- -dict-]\n");
+  EXPECT_EQ(printed_by("1 (a) stack pstack", "1 (a)"), "a\n1\n(a)\n1\n");
+}
+
+TEST(StandardOutputs, TakeEverything) {
+  expect_results({{"(%stderr) (w) file dup (a) writestring dup 1 write closefile 1 0 printobject (b) =print", ""}});
+}
+
+}  // namespace
