@@ -37,6 +37,14 @@ bool is_being_executed(const FFs* stream) {
   return false;
 }
 
+// Some producers leave out a filter's end marker where the data below it ends anyway. With all samples read, that is
+// no fault.
+void skip_rest(FFs& filter) {
+  const std::optional<Trap> trap = HeldHandler(ERR_StandardHandler).run([&] { filter.ffsFlush(); });
+  if (!trap || (trap->info.code == ERR_BADDATA && filter.underlying()->ffsPeek() == FFS_EOF)) return;
+  ERR_Trap(trap->info.module, trap->info.code);
+}
+
 }  // namespace
 
 int ps_imgproc(const PSObject& procedure, PSObject* string) {
@@ -78,7 +86,7 @@ void ImageReader::skip_to_end_markers() {
     if (source.object.type != PSTYPE_FILE) continue;
     FFs* stream = source.object.stream();
     for (; stream && stream->underlying() && !is_being_executed(stream); stream = stream->underlying()) {
-      stream->ffsFlush();
+      skip_rest(*stream);
     }
   }
 }
