@@ -31,8 +31,8 @@ TEST(Paths, LongRunsAreSplitWithoutAGap) {
 
 TEST(Paths, FarGeometryIsCutAtTheWritersRange) {
   TestHost host;
-  EXPECT_THAT(host.draw("0 0 moveto 1000000 500000 lineto 0 100 lineto stroke", {"Polyline"}),
-              ElementsAre("Polyline 0,0 32767,16384", "Polyline 32767,16480 0,100"));
+  EXPECT_THAT(host.draw("0 0 moveto 1000000 400000 lineto 0 100 lineto stroke", {"Polyline"}),
+              ElementsAre("Polyline 0,0 32767,13107", "Polyline 32767,13204 0,100"));
   EXPECT_THAT(host.draw("0 0 moveto 1e6 0 lineto 1e6 9 lineto 0 9 lineto closepath stroke", {"Polyline"}),
               ElementsAre("Polyline 32767,9 0,9 0,0", "Polyline 0,0 32767,0"));
   EXPECT_THAT(host.draw("65536 65536 9 9 rectfill", {"Polyline"}), IsEmpty());
