@@ -1,0 +1,197 @@
+#include <gmock/gmock.h>
+#include <sys/wait.h>
+
+#include <set>
+
+#include "tests/support/rendering.h"
+#include "tests/support/scratch_folder.h"
+
+namespace {
+
+using testing::HasSubstr;
+using testing::StartsWith;
+
+using Names = std::set<std::string>;
+
+constexpr char kHeader[] = "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 72 72\n";
+constexpr char kPage[] = "1 0 0 setrgbcolor 0 0 36 36 rectfill showpage\n";
+
+struct Outcome {
+  int exit;
+  std::string output;
+  std::string errors;
+  Names pictures;
+};
+
+// Documents lie in ../in, and commands run in an empty folder.
+class Vekimport : public testing::Test {
+ protected:
+  Vekimport() {
+    document("one.eps", kPage);
+    document("three.ps", std::string("%%Pages: 3\n%%EndComments\n") + kPage + kPage + kPage);
+    document("endless.ps", std::string(kPage) + "0 0 9 9 rectfill { { } loop } stopped pop showpage");
+  }
+
+  static void document(const std::string& name, const std::string& body) { write_file("in/" + name, kHeader + body); }
+
+  static Outcome run(const std::string& command) {
+    std::filesystem::remove_all("work");
+    std::filesystem::create_directory("work");
+    const std::string line = "cd work; PATH='" BUILD_FOLDER "/bin':$PATH; { " + command + "; } >../output 2>../errors";
+    const int status = std::system(line.c_str());
+    Outcome outcome{WEXITSTATUS(status), read_file("output"), read_file("errors"), {}};
+    for (const auto& entry : std::filesystem::directory_iterator("work"))
+      outcome.pictures.insert(entry.path().filename());
+    return outcome;
+  }
+
+  static void expect_success(const std::string& command, const Names& pictures) {
+    const Outcome outcome = run(command);
+    EXPECT_EQ(outcome.exit, 0) << command;
+    EXPECT_EQ(outcome.errors, "") << command;
+    EXPECT_EQ(outcome.pictures, pictures) << command;
+  }
+
+  static void expect_failure(const std::string& command, int exit, const std::string& message, const Names& pictures) {
+    const Outcome outcome = run(command);
+    EXPECT_EQ(outcome.exit, exit) << command;
+    EXPECT_THAT(outcome.errors, HasSubstr(message)) << command;
+    EXPECT_EQ(std::ranges::count(outcome.errors, '\n'), 1) << outcome.errors;
+    EXPECT_EQ(outcome.pictures, pictures) << command;
+  }
+
+  static std::string sketch(const std::string& name) { return Rendering("work/" + name, 40, 40).sketch(2, 2); }
+
+ private:
+  ScratchFolder folder_;
+};
+
+TEST_F(Vekimport, WritesAPictureForEachPage) {
+  document("a%d.eps", kPage);
+  document("startup.ps", kPage);
+  const std::pair<const char*, Names> cases[] = {
+      {"vekimport ../in/one.eps", {"one.svg"}},
+      {"vekimport ../in/a%d.eps", {"a%d.svg"}},
+      {"cd ../in && vekimport startup.ps -o ../work/a.svg", {"a.svg"}},
+      {"cat ../in/one.eps | vekimport - --bbox always", {"stdin.svg"}},
+      {"vekimport ../in/one.eps -o /dev/stdout | cat > piped.svg", {"piped.svg"}},
+      {"vekimport ../in/three.ps", {"three.svg", "three-2.svg", "three-3.svg"}},
+      {"vekimport ../in/three.ps --pages 2-3 -o a.svg", {"a.svg", "a-3.svg"}},
+      {"vekimport ../in/three.ps --pages 3,1 -o p%d.svg", {"p1.svg", "p3.svg"}},
+  };
+  for (const auto& [command, pictures] : cases) {
+    expect_success(command, pictures);
+    EXPECT_EQ(sketch(*pictures.begin()), ".. R.") << command;
+  }
+}
+
+TEST_F(Vekimport, AnswersQuestionsWithoutImporting) {
+  for (const auto& [command, answer] :
+       {std::pair{"vekimport - --list-pages < ../in/three.ps", "Page 1\nPage 2\nPage 3\n"},
+        std::pair{"vekimport --version", "vekimport 1."}, std::pair{"vekimport --help", "Turns a PostScript"}}) {
+    expect_success(command, {});
+    EXPECT_THAT(read_file("output"), StartsWith(answer));
+  }
+}
+
+TEST_F(Vekimport, ChoosesTheBox) {
+  const std::string drawing = "0 0 144 144 rectfill showpage\n";
+  document("spills.eps", drawing);
+  write_file("in/boxless.ps", "%!PS\n" + drawing);
+  write_file("in/comment.ini", "[UL_VEK]\n~Mode=Mine\n[Mine]\nDriver=UL_VEK.0\nBoundingBox=Comment\n");
+  const std::pair<const char*, int> cases[] = {
+      {"spills.eps", 72},
+      {"spills.eps --bbox always", 144},
+      {"boxless.ps", 144},
+      {"boxless.ps --bbox comment", 792},
+      {"boxless.ps --profile ../in/comment.ini", 792},
+      {"boxless.ps --profile ../in/comment.ini --bbox auto", 144},
+  };
+  for (const auto& [arguments, width] : cases) {
+    expect_success(std::string("vekimport -o a.svg ../in/") + arguments, {"a.svg"});
+    const std::string svg = read_file("work/a.svg");
+    EXPECT_NEAR(std::stod(svg.substr(svg.find("width=\"") + 7)), width, 1) << arguments;
+  }
+}
+
+TEST_F(Vekimport, SaysInOneLineWhatWentWrong) {
+  document("wrong.ps", std::string(kPage) + "0 0 9 9 rectfill shfill showpage");
+  document("rude.ps", "(a\\033[2J\\nb) cvn cvx exec");
+  write_file("in/empty.ps", "");
+  write_file("in/driverless.ini", "[UL_VEK]\n~Mode=Mine\n");
+  const struct {
+    const char* arguments;
+    int exit;
+    const char* message;
+    Names pictures;
+  } cases[] = {
+      {"../in/wrong.ps", 1, "../in/wrong.ps: PostScript error undefined in shfill", {"wrong.svg"}},
+      {"../in/rude.ps", 1, "in a?[2J?b", {}},
+      {"../in/empty.ps", 1, "empty", {}},
+      {"../in", 1, "../in: Is a directory", {}},
+      {"missing.ps", 1, "missing.ps: No such file", {}},
+      {"../in/one.eps -o missing/a.svg", 1, "missing/a.svg: cannot write: No such file", {}},
+      {"../in/one.eps -o /dev/full", 1, "/dev/full: cannot write: No space", {}},
+      {"", 2, "INPUT", {}},
+      {"../in/one.eps --colour", 2, "--colour", {}},
+      {"../in/one.eps --bbox tight", 2, "--bbox", {}},
+      {"../in/one.eps --timeout 0", 2, "--timeout", {}},
+      {"../in/one.eps --pages 1,", 2, "--pages", {}},
+      {"../in/one.eps --pages 3-1", 2, "--pages", {}},
+      {"../in/one.eps --pages 65537", 2, "--pages", {}},
+      {"../in/three.ps --pages 3-4", 2, "there is no page 4", {"three.svg"}},
+      {"../in/one.eps --profile missing.ini", 2, "missing.ini", {}},
+      {"../in/one.eps --profile ../in/driverless.ini", 2, "Driver", {}},
+      {"../in/endless.ps --timeout 0.5", 3, "time limit", {"endless.svg"}},
+  };
+  for (const auto& [arguments, exit, message, pictures] : cases) {
+    expect_failure(std::string("vekimport ") + arguments, exit, message, pictures);
+  }
+}
+
+TEST_F(Vekimport, NeverOverwritesItsInput) {
+  for (const char* command :
+       {"vekimport 2.svg", "vekimport - -o ./2.svg < 2.svg", "vekimport 2.svg --pages 2 -o %d.svg",
+        "ln -sf work/2.svg ../link && vekimport 2.svg -o ../link"}) {
+    expect_failure(std::string("cp ../in/three.ps 2.svg && ") + command, 2, "overwrite the input", {"2.svg"});
+    EXPECT_EQ(read_file("work/2.svg"), read_file("in/three.ps"));
+  }
+}
+
+TEST_F(Vekimport, StopsInGoodOrderAtCtrlC) {
+  // The shell becomes vekimport, and a child of it sends the signal once the first page is there.
+  expect_failure(
+      "sh -c '(until [ -f endless.svg ]; do sleep 0.05; done; kill -INT $$) & "
+      "exec env --default-signal=INT vekimport ../in/endless.ps --timeout 60'",
+      3, "endless.ps: cancelled\n", {"endless.svg"});
+}
+
+TEST_F(Vekimport, ShowsProgressOnlyOnATerminal) {
+  const Outcome outcome = run("script -qec 'vekimport ../in/endless.ps --timeout 1.5' /dev/null < /dev/null");
+  EXPECT_THAT(outcome.output, testing::ContainsRegex("\r\\[[# ]+\\] +[0-9]+%.*\r +\r../in/endless.ps: cancelled"));
+}
+
+TEST_F(Vekimport, RunsInstalledAnywhereWithPathsOfAnyLength) {
+  const std::string part(200, 'x'), deep = "../" + part + "/" + part + "/";
+  const Outcome installed = run("'" CMAKE_PROGRAM "' --install '" BUILD_FOLDER "' --strip --prefix " + deep);
+  ASSERT_EQ(installed.exit, 0) << installed.errors;
+  const std::string name = deep + part;
+  write_file("work/" + name + ".eps", std::string(kHeader) + kPage);
+  write_file("work/" + name + ".ini", "[UL_VEK]\n~Mode=Mine\n[Mine]\nDriver=UL_VEK.0\n");
+  expect_success(deep + "bin/vekimport " + name + ".eps --profile " + name + ".ini -o " + name + ".svg", {});
+  EXPECT_EQ(sketch(name + ".svg"), ".. R.");
+
+  expect_failure("rm " + deep + "lib/vek/ul_vek.flt && " + deep + "bin/vekimport ../in/one.eps", 1, "cannot load", {});
+}
+
+TEST_F(Vekimport, IgnoresAProfileInTheWorkingDirectory) {
+  expect_success("echo '[UL_VEK]' > ul_vek.ini && vekimport ../in/one.eps", {"one.svg", "ul_vek.ini"});
+}
+
+TEST_F(Vekimport, ImportsTheExample) {
+  expect_success("vekimport '" SOURCE_FOLDER "/examples/lighthouse.eps'", {"lighthouse.svg"});
+  EXPECT_THAT(read_file("work/lighthouse.svg"), HasSubstr(">The light at dusk<"));
+  EXPECT_EQ(Rendering("work/lighthouse.svg", 360, 240).color_at(270, 240 - 85), 'R');
+}
+
+}  // namespace
