@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::string_view kMono = "'Nimbus Mono PS',Courier,'Courier New','Liberation Mono',monospace";
 constexpr std::string_view kSans = "'Nimbus Sans',Helvetica,Arial,'Liberation Sans',sans-serif";
-constexpr std::string_view kSymbol = "'Standard Symbols PS',Symbol,'Times New Roman',serif";
+constexpr std::string_view kSymbol = "'Standard Symbols PS',Symbol,'Nimbus Roman','Times New Roman',serif";
 constexpr std::string_view kGothic = "'URW Gothic','ITC Avant Garde Gothic','Century Gothic',sans-serif";
 constexpr std::string_view kBookman = "'URW Bookman','ITC Bookman','Bookman Old Style',serif";
 constexpr std::string_view kNarrow =
