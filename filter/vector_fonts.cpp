@@ -74,12 +74,19 @@ std::span<const int16_t> current_record() {
   return std::span(fonts.records).subspan(fonts.current_font * kRecordWords, kRecordWords);
 }
 
-// Answers whether they were all there.
+// Answers whether they were all there. The count is only the file's claim, so room is made piece by piece.
 bool read_words(FFs& file, size_t count, Words& words) {
-  constexpr size_t kMostReserved = 1 << 16;  // the count is the file's claim
-  words.reserve(std::min(count, kMostReserved));
-  while (words.size() < count && file.ffsPeek() != FFS_EOF) words.push_back(VFntGetW(file));
-  return words.size() == count;
+  constexpr size_t kPieceWords = 1 << 16;
+  while (words.size() < count) {
+    const size_t start = words.size(), wanted = std::min(count - start, kPieceWords);
+    words.resize(start + wanted);
+    auto* bytes = reinterpret_cast<uint8_t*>(&words[start]);
+    const size_t got = file.ffsRead(bytes, static_cast<int>(2 * wanted)) / 2;
+    for (size_t i = 0; i < got; ++i) words[start + i] = static_cast<int16_t>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
+    words.resize(start + got);
+    if (got < wanted) return false;
+  }
+  return true;
 }
 
 bool load_index() {
