@@ -131,8 +131,9 @@ TEST_F(Text, FollowsAWidthTableUntilTheNextFont) {
 }
 
 TEST_F(Text, TurnsAndMirrors) {
-  call<cgiTextFontIndex>(word(kDingbats));
+  call<cgiTextFontIndex>(word(kHelvetica));
   call<cgiCharHeight>(word(100));
+  call<cgiCharExpansion>(by_address(2.7));  // puts the stems on the centres of two squares
   call<cgiTextColour>(&kRed);
   for (const auto& [vectors, expected] : std::map<std::vector<int>, const char*>{
            {{0, 1000, 1000, 0}, ".... ..RR .... ...."},
@@ -141,7 +142,7 @@ TEST_F(Text, TurnsAndMirrors) {
        }) {
     begin();
     call<cgiCharOrientation>(points(vectors).data());
-    call<cgiText>(points({200, 200}).data(), 1, "nn");  // black squares
+    call<cgiText>(points({200, 200}).data(), 1, "II");
     EXPECT_EQ(sketch(), expected);
   }
 }
