@@ -7,6 +7,7 @@
 #include "graphics/path/clip.h"
 #include "graphics/path/crossings.h"
 #include "graphics/path/geometry.h"
+#include "graphics/polygon/polygon_route.h"
 
 namespace {
 
@@ -46,10 +47,17 @@ bool subpath_boxes_overlap(const Outline& outline) {
 }
 
 // Draws a polygon under a clip that the device cannot take.
-int psplyclip(FillPolygon& polygon) { return pspline(polygon); }
+int psplyclip(FillPolygon& polygon) {
+  const Ref<PLY>& clip = gxs->clip.polygons;
+  const Ref<PLY> faces = clip && takes_polygon_route(polygon) ? common_faces(clip, psplymake(polygon)) : nullptr;
+  return faces ? psplyemit(polygon.color, *faces) : pspline(polygon);
+}
 
 // Draws a polygon by a rule that the device lacks.
-int psplyfillrule(FillPolygon& polygon) { return pspline(polygon); }
+int psplyfillrule(FillPolygon& polygon) {
+  const Ref<PLY> faces = takes_polygon_route(polygon) ? psplymake(polygon) : nullptr;
+  return faces ? psplyemit(polygon.color, *faces) : pspline(polygon);
+}
 
 int draw_span(Segment span, const DevColor& color) {
   std::array points{span.from, span.to};

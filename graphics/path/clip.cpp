@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "graphics/path/geometry.h"
+#include "graphics/polygon/polygon_route.h"
 
 namespace {
 
@@ -88,7 +89,9 @@ int psclip(FillRule rule) {
   // The work is done on a copy, so that a failure leaves the clip as it was.
   Clip clip = gxs->clip.is_initial ? empty_clip() : gxs->clip;
   if (clip.level_count == kMaxClipLevels) return fail(PSERR_LIMITCHECK);
-  if (prepare_current_path() || add_level(clip, *gxs->path, rule)) return 1;
+  if (prepare_current_path()) return 1;
+  if (psc->ply_route && gxc->clip_mode != DEVCLIP_PATH) psclipply(clip, *gxs->path, rule);
+  if (add_level(clip, *gxs->path, rule)) return 1;
   clip.is_initial = false;
   gxs->clip = std::move(clip);
   return pssetclip();
