@@ -68,8 +68,9 @@ std::string type1_program() {
   for (int point = 0; point < 7; ++point) flex += "10 1 rmoveto 0 2 callothersubr ";
   const std::string glyphs =
       "/a " + plain("5 90 hsbw 1 2 hstem 9 vmoveto 0 callsubr 1 2 3 4 vhcurveto 4 3 2 1 hvcurveto closepath endchar") +
-      "/b " + plain("1 2 300 0 sbw 9 2 div hmoveto 1 2 3 4 5 6 rrcurveto 3 1 2 4 callothersubr pop pop rlineto") + "/c " +
-      plain("0 9 hsbw 0 5 5 97 98 seac") + "/d " + plain(flex + "50 60 5 3 0 callothersubr pop pop setcurrentpoint");
+      "/b " + plain("1 2 300 0 sbw 9 2 div hmoveto 1 2 3 4 5 6 rrcurveto 3 1 2 4 callothersubr pop pop rlineto") +
+      "/c " + plain("0 9 hsbw 0 5 5 97 98 seac") + "/d " +
+      plain(flex + "50 60 5 3 0 callothersubr pop pop setcurrentpoint");
   const std::string secrets =
       "/lenIV 0 /Subrs [ " + plain("20 hlineto 30 vlineto return") + "] /OtherSubrs [ { } { } { } { } { exch } ]";
   return "/T " + type1_font(glyphs, secrets) +
@@ -147,7 +148,7 @@ void write_decoder_seeds(const std::filesystem::path& folder) {
 bool is_word(std::string_view token) {
   if (token.starts_with('/')) token.remove_prefix(1);
   return !token.empty() && !is_digit(token[0]) &&
-         std::ranges::all_of(token, [](char c) { return digit_value(c) < 36 || c == '@' || c == '$' || c == '='; });
+         std::ranges::all_of(token, [](char c) { return digit_value(c, 36) >= 0 || c == '@' || c == '$' || c == '='; });
 }
 
 // The operators, the prolog's definitions, which begin their lines, and whatever the programs use.

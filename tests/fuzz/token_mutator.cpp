@@ -1,6 +1,6 @@
 // Mutates a program by whole tokens. Changing bytes mostly makes undefined names, which teach nothing.
 
-#include <cstring>
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <string>
@@ -13,18 +13,24 @@ extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
 namespace {
 
 constexpr const char* kNumbers[] = {
-    "0",     "1",     "-1",    "2",     "3",          "4",          "8",           "12",   "255",   "256",  "360",  "1000",
-    "32767", "32768", "65535", "65536", "1073741824", "2147483647", "-2147483648", "0.5",  "-0.0",  "1e-4", "1e-9", "1e-38",
-    "1e-45", "1e5",   "5e6",   "-5e6",  "1e9",        "1e19",       "3.4e38",      "-3e38"};
+    "0",    "1",     "-1",    "2",     "3",     "4",          "8",          "12",          "255",    "256",  "360",
+    "1000", "32767", "32768", "65535", "65536", "1073741824", "2147483647", "-2147483648", "0.5",    "-0.0", "1e-4",
+    "1e-9", "1e-38", "1e-45", "1e5",   "5e6",   "-5e6",       "1e9",        "1e19",        "3.4e38", "-3e38"};
 
-constexpr const char* kOperands[] = {"()", "(a)", "[ ]", "{ }", "<< >>", "null", "true", "false", "mark", "/a", "matrix",
-                                     "dup", "2 copy", "1 index", "currentdict", "currentfile", "currentfont", "9 string"};
+constexpr const char* kOperands[] = {"()",     "(a)",     "[ ]",         "{ }",         "<< >>",       "null",
+                                     "true",   "false",   "mark",        "/a",          "matrix",      "dup",
+                                     "2 copy", "1 index", "currentdict", "currentfile", "currentfont", "9 string"};
 
 constexpr struct {
   const char* before;
   const char* after;
-} kWrappers[] = {{" { ", " } stopped pop "}, {" 2 { ", " } repeat "}, {" 300 { ", " } repeat "},
-                 {" gsave ", " grestore "},  {" /s save def ", " s restore "}, {" { ", " } "}, {" [ ", " ] "}};
+} kWrappers[] = {{" { ", " } stopped pop "},
+                 {" 2 { ", " } repeat "},
+                 {" 300 { ", " } repeat "},
+                 {" gsave ", " grestore "},
+                 {" /s save def ", " s restore "},
+                 {" { ", " } "},
+                 {" [ ", " ] "}};
 
 constexpr char kBlanks[] = " \n";
 
