@@ -103,7 +103,7 @@ PSObject as_array(PSObject sequence) {
 
 // Everything but the commonest cases. What has to be looked at again goes back on the execution stack, so that a name
 // that stands for itself costs time, which can be cancelled, and not machine stack.
-[[gnu::noinline]] int execute_other(PSObject object) {
+[[gnu::noinline]] int execute_other(const PSObject& object) {
   const bool active = object.is_executable() && psc->proc_depth == 0;
   switch (object.type) {
     case PSTYPE_MARK: return execute_mark(object);
@@ -172,7 +172,7 @@ class Loop {
     const std::span<const PSObject> elements = psc->exstack.top().elements();
     for (size_t next = index.integer(); next < elements.size();) {
       poll_work();
-      const PSObject element = elements[next];
+      const PSObject& element = elements[next];
       index.value = ++next;
       if (element.type == PSTYPE_ARRAY) {
         push(element);  // a procedure within a procedure is data
@@ -222,22 +222,23 @@ class Loop {
     if (pspush(object)) offender_ = object;
   }
 
-  [[gnu::always_inline]] void execute(PSObject object) {
-    const bool scanning = psc->proc_depth > 0;
-    if (object.type == PSTYPE_NAME) {
-      if (!object.is_executable() || scanning) return push(object);
-      if (psdb_nbrks) psdbbrk(object, false);
-      const PSObject* const value = psdssrch(object);
-      if (!value) return report_undefined(object);
-      if (value->is_procedure()) psdbaopn(object, *value);
-      object = *value;
-    }
+  [[gnu::always_inline]] void execute(const PSObject& object) {
+    if (object.type != PSTYPE_NAME) return execute_value(object);
+    if (!object.is_executable() || psc->proc_depth > 0) return push(object);
+    if (psdb_nbrks) psdbbrk(object, false);
+    const PSObject* const value = psdssrch(object);
+    if (!value) return report_undefined(object);
+    if (value->is_procedure()) psdbaopn(object, *value);
+    execute_value(*value);
+  }
+
+  [[gnu::always_inline]] void execute_value(const PSObject& object) {
     if (object.is_number()) return push(object);
     offender_ = object;
-    if (object.type == PSTYPE_OPERATOR && object.is_executable() && !scanning) {
+    if (object.type == PSTYPE_OPERATOR && object.is_executable() && psc->proc_depth == 0) {
       psexop(object.integer());
     } else {
-      execute_other(object);
+      execute_other(offender_);
     }
   }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "interp/dictionary.h"
@@ -76,7 +77,7 @@ void* insert(PixIndex* index, const void* key, int position) {
     return nullptr;
   }
   poll_work((index->count - position) / kPixBlockSize);
-  if (index->count == index->blocks * kPixBlockSize) pix_ab(index);
+  if (index->count == (index->has_short_block ? kPixShortBlockSize : index->blocks * kPixBlockSize)) pix_ab(index);
   void* const entry = of_objects ? new_object_entry(index, *static_cast<const DictEntry*>(key))
                                  : new_text_entry(index, static_cast<const char*>(key));
   if (index->count >= index->capacity) index->capacity = std::min((index->count + 1) * 2, kMaxDictionarySize);
@@ -96,7 +97,7 @@ PixBlock*& link_to_block(PixIndex* index, int number) {
 }  // namespace
 
 void pixcreat(PixIndex* index, int32_t capacity, PixKeyKind kind) {
-  *index = {kind, current_vm_mode(), std::min(capacity, kMaxDictionarySize), 0, 0, 1, psc->stamp, {}};
+  *index = {kind, current_vm_mode(), false, std::min(capacity, kMaxDictionarySize), 0, 0, 1, psc->stamp, {}};
 }
 
 int pixcmp(const PSObject& a, const PSObject& b) {
@@ -144,15 +145,21 @@ bool pixdel(PixIndex* index, const PSObject& key) {
 void* pix_alloc(const PixIndex* index, size_t size) { return psalloc(size, index->vm_kind); }
 
 void pix_ab(PixIndex* index) {
-  auto* const block = static_cast<PixBlock*>(pix_alloc(index, sizeof(PixBlock)));
-  if (is_local_and_older(index)) pschange({CHANGE_ADDBLOCK, false, nullptr, index, nullptr, {}});
-  link_to_block(index, index->blocks) = block;
+  const bool is_short = index->blocks == 0 && index->capacity <= kPixShortBlockSize;
+  const size_t size = offsetof(PixBlock, entries) + (is_short ? kPixShortBlockSize : kPixBlockSize) * sizeof(void*);
+  auto* const block = static_cast<PixBlock*>(pix_alloc(index, size));
+  PixBlock* const replaced = index->has_short_block ? index->skip[0] : nullptr;
+  if (is_local_and_older(index)) pschange({CHANGE_ADDBLOCK, false, nullptr, index, replaced, {}});
+  if (replaced) std::copy_n(replaced->entries, index->count, block->entries);
+  link_to_block(index, replaced ? 0 : index->blocks) = block;
+  index->has_short_block = is_short;
   pixreblk(index);
 }
 
-void pix_rb(PixIndex* index) {
-  if (index->count > (index->blocks - 1) * kPixBlockSize) return;
-  link_to_block(index, index->blocks - 1) = nullptr;
+void pix_rb(PixIndex* index, PixBlock* replaced) {
+  if (replaced) std::copy_n(index->skip[0]->entries, index->count, replaced->entries);
+  link_to_block(index, index->blocks - 1) = replaced;
+  index->has_short_block = replaced != nullptr;
   pixreblk(index);
 }
 

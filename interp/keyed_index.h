@@ -20,6 +20,9 @@ enum PixAddMode { PIXADD_LOOKUP, PIXADD_INTERN, PIXADD_NEW, PIXADD_DEFINE };
 enum VMMode : uint8_t { VMMODE_LOCAL, VMMODE_GLOBAL };
 
 constexpr int kPixBlockSize = 64;
+// Procedures make dictionaries for a few local variables by the thousand. The first block of one is cut to this many
+// slots, and gives way to a whole block if they run out.
+constexpr int kPixShortBlockSize = 8;
 constexpr int kPixSkipCount = 16;
 constexpr int kMaxDictionarySize = 32767;
 
@@ -31,6 +34,7 @@ struct PixBlock {
 struct PixIndex {
   PixKeyKind key_kind;
   VMMode vm_kind;
+  bool has_short_block;
   int32_t capacity;  // a dictionary's maxlength; it grows on demand
   int32_t count;
   int32_t blocks;
@@ -63,9 +67,11 @@ int pixcmp(const PSObject& a, const PSObject& b);
 // Allocates in the index's own VM mode.
 void* pix_alloc(const PixIndex* index, size_t size);
 
-// Appends an empty block, and removes the last one if it is empty.
+// Makes room for more entries with a new block.
 void pix_ab(PixIndex* index);
-void pix_rb(PixIndex* index);
+
+// Takes that back, once the entries are gone again; `replaced` is the short block that gave way, if one did.
+void pix_rb(PixIndex* index, PixBlock* replaced);
 
 // Inserts an entry at a position, for which there is room, and removes the one at a position. Neither journals.
 void pix_put(PixIndex* index, int position, void* entry);

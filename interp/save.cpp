@@ -24,26 +24,26 @@ void undo_store(const ChangeRecord& record) {
   slot->stamp = record.old_value.stamp;
 }
 
-void undo_insertion(const ChangeRecord& record, PixIndex* index) {
-  if (record.global && !is_local(record.entry->key) && !is_local(record.entry->value)) return;
-  const int position = position_of(index, record.entry);
+void undo_insertion(PixIndex* index, const DictEntry* entry) {
+  if (index->vm_kind == VMMODE_GLOBAL && !is_local(entry->key) && !is_local(entry->value)) return;
+  const int position = position_of(index, entry);
   if (position >= 0) pix_rem(index, position);
 }
 
 // The entry itself goes back: a copy would lie in the blocks that are about to be freed.
-void undo_deletion(const ChangeRecord& record, PixIndex* index) {
+void undo_deletion(PixIndex* index, DictEntry* entry) {
   int position;
-  pixfind(index, &record.entry->key, &position);
-  pix_put(index, position, record.entry);
+  pixfind(index, &entry->key, &position);
+  pix_put(index, position, entry);
 }
 
 void undo(const ChangeRecord& record) {
   if (record.kind == CHANGE_VALUE) return undo_store(record);
   auto* const index = static_cast<PixIndex*>(record.address);
   poll_work(index->blocks);
-  if (record.kind == CHANGE_INSERT) return undo_insertion(record, index);
-  if (record.kind == CHANGE_DELETE) return undo_deletion(record, index);
-  pix_rb(index);
+  if (record.kind == CHANGE_INSERT) return undo_insertion(index, static_cast<DictEntry*>(record.part));
+  if (record.kind == CHANGE_DELETE) return undo_deletion(index, static_cast<DictEntry*>(record.part));
+  pix_rb(index, static_cast<PixBlock*>(record.part));
 }
 
 void undo_journals(int level) {

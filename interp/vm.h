@@ -40,7 +40,7 @@ struct ChangeRecord {
   bool global;         // of a global container: undone only if it still holds something local
   ChangeRecord* next;  // older
   void* address;       // the slot of CHANGE_VALUE, else the index
-  DictEntry* entry;    // of CHANGE_INSERT and CHANGE_DELETE
+  void* part;  // the entry of CHANGE_INSERT and CHANGE_DELETE; the block that CHANGE_ADDBLOCK replaced
   PSObject old_value;  // of CHANGE_VALUE
 };
 

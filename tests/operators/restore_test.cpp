@@ -15,6 +15,7 @@ TEST(Restore, UndoesChangesToOlderArraysAndDictionaries) {
       {"/x 1 def save /x 2 def /y 3 def x exch restore x /y where", "2 1 false"},
       {"/x 1 def save userdict /x undef /x where exch restore x", "false 1"},
       {"/d 1 dict def save 0 1 200 { d exch 0 put } for restore d length d 5 6 put d 5 get", "0 6"},
+      {"/d << /a 1 /b 2 >> def save d /a undef 0 1 99 { d exch 0 put } for restore d { } forall", "/a 1 /b 2"},
       {"/a [1] def save /b a def b 0 (new) put restore a", "[1]"},
       {"/s (ab) def save s 0 88 put restore s", "(Xb)"},
       {"save save exch restore restore", "error: invalidrestore"},
