@@ -126,6 +126,7 @@ struct PsRunState {
   int32_t save_level;
   int32_t save_gdepth[kMaxSaveLevel];
   int32_t save_lblocks[kMaxSaveLevel];
+  int64_t save_vm_left[kMaxSaveLevel];
   uint32_t save_stamp[kMaxSaveLevel];
   int32_t obj_format[kMaxSaveLevel];
   VMMode vm_mode[kMaxSaveLevel];

@@ -101,6 +101,7 @@ void free_unreachable_saves(int level, const std::vector<uintptr_t>& roots) {
   for (int i = psc->save_level - 1; i >= level; --i) {
     if (psc->save_stamp[i] <= psc->pinned_stamp || holds_a_root(psc->save_lblocks[i], roots)) return;
     free_local_blocks(psc->save_lblocks[i]);
+    psc->local_vm_left = psc->save_vm_left[i];
   }
 }
 
@@ -132,6 +133,8 @@ int pssave() {
   psc->save_gdepth[level] = interpreter_links.save_graphics();
   if (psc->save_gdepth[level] < 0) return -1;
   psc->save_lblocks[level] = psc->local_blocks;
+  psc->save_vm_left[level] = psc->local_vm_left;
+  psc->vm_registry->local_rooms[level] = {};
   psc->change_list[level] = nullptr;
   psc->obj_format[level] = current_object_format();
   psc->vm_mode[level] = current_vm_mode();

@@ -1,5 +1,8 @@
 #include "interp/vm.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -8,12 +11,26 @@
 #include "base/trap.h"
 #include "interp/names.h"
 #include "interp/vm_registry.h"
+#include "runtime/numeric.h"
 #include "streams/memory_stream.h"
 
 namespace {
 
-// Each block is counted as this much larger than asked for. That also puts an empty interval at its very end inside it.
-constexpr uint32_t kBlockOverhead = 4;
+// `vmstatus` counts each allocation as this much larger than it is.
+constexpr int64_t kNominalOverhead = 4;
+
+constexpr size_t kAlignment = alignof(PSObject);
+
+// Blocks start small, since many saves allocate next to nothing, and double up to the size of a huge page.
+constexpr size_t kSmallestBlock = 512;
+constexpr size_t kLargestBlock = 2 << 20;
+
+// The address sanitizer can watch the bounds of an allocation only when it has a block to itself.
+#ifdef VEK_SANITIZED
+constexpr bool kShareBlocks = false;
+#else
+constexpr bool kShareBlocks = true;
+#endif
 
 // What the heap and the tables spend on a block, roughly.
 constexpr int64_t kHiddenBlockCost = 48;
@@ -30,9 +47,36 @@ bool build_stack(PsStack* stack, int32_t* setting, int32_t default_size, int res
   return true;
 }
 
-int64_t bytes_in_use() {
-  return 2 * kNominalVMSize - psc->global_vm_left - psc->local_vm_left +
-         kHiddenBlockCost * (psc->global_blocks + psc->local_blocks);
+// Most of the cost of fresh memory is in its page faults, of which a huge page takes just one.
+void* allocate_block(size_t size) {
+  if (size != kLargestBlock) return pMAlloc(size);
+  void* const block = std::aligned_alloc(size, size);
+  if (!block) ERR_Trap("Sys", ERR_NOMEMORY);
+  madvise(block, size, MADV_HUGEPAGE);
+  return std::memset(block, 0, size);
+}
+
+std::span<std::byte> add_block(size_t size, VMMode mode) {
+  VMRegistry& registry = *psc->vm_registry;
+  const int64_t in_use = registry.block_bytes + kHiddenBlockCost * (psc->global_blocks + psc->local_blocks);
+  if (in_use + static_cast<int64_t>(size) > kMaxVMBytes) ERR_Trap("Sys", ERR_NOMEMORY);
+  HeapBlock<void> owner(allocate_block(size));
+  const bool global = mode == VMMODE_GLOBAL;
+  psmaddblk(global ? &psc->global_blocks : &psc->local_blocks, global ? &psc->global_table : &psc->local_table,
+            owner.get(), static_cast<uint32_t>(size));
+  auto* const block = static_cast<std::byte*>(owner.release());
+  registry.block_bytes += static_cast<int64_t>(size);
+  if (global) registry.global_sizes.emplace(reinterpret_cast<uintptr_t>(block), size);
+  return {block, size};
+}
+
+// A block's last byte is never handed out, so that an empty interval at the end of a string or array lies inside it.
+void* allocate_in_new_block(size_t size, VMMode mode, VMRoom& room) {
+  const size_t block_size = std::clamp(2 * room.block_size, kSmallestBlock, kLargestBlock);
+  if (!kShareBlocks || size >= block_size / 2) return add_block(size + 1, mode).data();
+  const std::span<std::byte> block = add_block(block_size, mode);
+  room = {block.subspan(round_up(size, kAlignment)), block_size};
+  return block.data();
 }
 
 }  // namespace
@@ -66,20 +110,20 @@ void psmfin() {
 void* psalloc(size_t size) { return psalloc(size, current_vm_mode()); }
 
 void* psalloc(size_t size, VMMode mode) {
-  if (size > kMaxVMBytes || bytes_in_use() + static_cast<int64_t>(size) > kMaxVMBytes) ERR_Trap("Sys", ERR_NOMEMORY);
+  if (size > kMaxVMBytes) ERR_Trap("Sys", ERR_NOMEMORY);
   poll_bytes(size);
-  const uint32_t counted = static_cast<uint32_t>(size) + kBlockOverhead;
-  HeapBlock<void> owner(pMAlloc(counted));
-  if (mode == VMMODE_LOCAL) {
-    psmaddblk(&psc->local_blocks, &psc->local_table, owner.get(), counted);
-    psc->local_vm_left -= counted;
-    return owner.release();
+  const bool global = mode == VMMODE_GLOBAL;
+  VMRoom& room = global ? psc->vm_registry->global_room : psc->vm_registry->local_rooms[psc->save_level - 1];
+  // Arrays are compared by address, so even an empty one takes some room.
+  const size_t taken = round_up(std::max<size_t>(size, 1), kAlignment);
+  void* storage = room.free.data();
+  if (taken < room.free.size()) {
+    room.free = room.free.subspan(taken);
+  } else {
+    storage = allocate_in_new_block(std::max<size_t>(size, 1), mode, room);
   }
-  psmaddblk(&psc->global_blocks, &psc->global_table, owner.get(), counted);
-  psc->global_vm_left -= counted;
-  void* const block = owner.release();
-  psc->vm_registry->global_sizes.emplace(reinterpret_cast<uintptr_t>(block), counted);
-  return block;
+  (global ? psc->global_vm_left : psc->local_vm_left) -= static_cast<int64_t>(size) + kNominalOverhead;
+  return storage;
 }
 
 void* psalloc_finalized(size_t size, void (*finalize)(void* block)) {
@@ -112,7 +156,7 @@ void free_local_blocks(int32_t mark) {
   for (; !finalizers.empty() && finalizers.back().block_number >= mark; finalizers.pop_back()) {
     finalizers.back().finalize(finalizers.back().block);
   }
-  psc->local_vm_left += psmfreeto(&psc->local_blocks, &psc->local_table, mark);
+  psc->vm_registry->block_bytes -= psmfreeto(&psc->local_blocks, &psc->local_table, mark);
 }
 
 bool psisglob(const void* pointer) {

@@ -1,4 +1,4 @@
-// Virtual memory: the heap blocks behind composite objects, and save and restore.
+// Virtual memory: the heap blocks from which composite objects are cut, and save and restore.
 //
 // Global blocks live until shut-down. Local blocks belong to the save under which they were made, and restore frees
 // them. Two rules keep a document from reaching freed storage:
@@ -40,7 +40,7 @@ struct ChangeRecord {
   bool global;         // of a global container: undone only if it still holds something local
   ChangeRecord* next;  // older
   void* address;       // the slot of CHANGE_VALUE, else the index
-  void* part;  // the entry of CHANGE_INSERT and CHANGE_DELETE; the block that CHANGE_ADDBLOCK replaced
+  void* part;          // the entry of CHANGE_INSERT and CHANGE_DELETE; the block that CHANGE_ADDBLOCK replaced
   PSObject old_value;  // of CHANGE_VALUE
 };
 
@@ -50,11 +50,11 @@ int psminit();
 // Frees all blocks and the stacks, also after a psminit that failed.
 void psmfin();
 
-// A zero-filled block in the current VM mode, or in a given one.
+// Zero-filled storage in the current VM mode, or in a given one.
 void* psalloc(size_t size);
 void* psalloc(size_t size, VMMode mode);
 
-// A local block for something that owns resources: `finalize` runs on it before it is freed.
+// Local storage for something that owns resources: `finalize` runs on it before it is freed.
 void* psalloc_finalized(size_t size, void (*finalize)(void* block));
 
 // Lists a block in a table.
