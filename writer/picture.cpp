@@ -101,7 +101,8 @@ void Picture::end_path() {
 
 void Picture::write_stroke_style() {
   file_.attribute("stroke", line_.color);
-  if (line_.width > 1) file_.attribute("stroke-width", line_.width);
+  // Widths arrive without their fraction, which is much of a thin line. The middle of the unit is the best guess.
+  if (line_.width > 1) file_ << " stroke-width=\"" << line_.width << ".5\"";
   if (line_.cap == 1 || line_.cap == 2) file_.attribute("stroke-linecap", line_.cap == 1 ? "round" : "square");
   if (line_.join == 1 || line_.join == 2) file_.attribute("stroke-linejoin", line_.join == 1 ? "round" : "bevel");
   file_ << "/>\n";

@@ -34,8 +34,7 @@ Dash device_dash() {
 // Fills in all but the points. This runs the document's colour procedures, which may change the graphics state.
 int describe_line(PolyLine& line) {
   if (paint_color(&line.color)) return 1;
-  // Rounded, as cutting the fraction off would take more than a quarter from a half-point line.
-  line.width = std::max(1, saturate<int32_t>(std::round(device_length(gxs->line_width))));
+  line.width = std::max(1, saturate<int32_t>(device_length(gxs->line_width)));
   line.dash = device_dash();
   line.cap = gxs->line_cap;
   line.join = gxs->line_join;

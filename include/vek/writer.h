@@ -187,6 +187,7 @@ TOBZ_SLOT(192, cgiEndFigure, void, void* context);
 // The next run starts a new subpath. Without it, the runs of a figure or a clip region are connected by straight lines.
 TOBZ_SLOT(193, cgiNewRegion, void, void* context);
 
+// In whole units, with the fraction cut off. 1 is also the thinnest line that can be seen.
 TOBZ_SLOT(149, cgiLineWidth, void, void* context, const int16_t* width);
 TOBZ_SLOT(150, cgiLineColour, void, void* context, const TobzColor* color);
 // 0 butt, 1 round, 2 square.

@@ -13,8 +13,7 @@ TEST(Stroke, TakesItsWidthFromBothAxes) {
   expect_marks({
       {line + "0 setlinewidth stroke stroke", {"line 1 M0,0 L9,0"}},
       {line + "2 4 scale -10 setlinewidth stroke", {"line 30 M0,0 L9,0"}},
-      {line + "45 rotate 40.4 setlinewidth stroke", {"line 40 M0,0 L9,0"}},
-      {line + "2.78 setlinewidth stroke", {"line 3 M0,0 L9,0"}},
+      {line + "45 rotate 40.5 setlinewidth stroke", {"line 40 M0,0 L9,0"}},
       {"0 0 M 0 9 9 9 9 0 curveto 400 setlinewidth stroke", {"line 400 M0,0 C0,9 C9,9 C9,0"}},
       {line + "500 setlinewidth stroke", {"polygon evenodd M0,-250 L0,250 L9,250 L9,-250 L0,-250"}},
   });

@@ -56,7 +56,7 @@ TEST_F(Paths, KeepTheAttributesThatTheyWereDrawnWith) {
   polyline({50, 50, 50, 50});
   EXPECT_EQ(sketch(), ".RR. BBBB .... R...");
   EXPECT_THAT(read_file("out.svg"),
-              HasSubstr(R"(stroke="#910000" stroke-width="90" stroke-linecap="round" stroke-linejoin="bevel")"));
+              HasSubstr(R"(stroke="#910000" stroke-width="90.5" stroke-linecap="round" stroke-linejoin="bevel")"));
 }
 
 TEST_F(Paths, FillAndClipByTheirRule) {
