@@ -7,7 +7,7 @@
 
 // The texts last interned, by a hash. It spares the scanner the binary search for nearly every token.
 struct NameCache {
-  std::array<std::string_view, 4096> texts;
+  std::array<std::string_view, 2048> texts;
 };
 
 namespace {

@@ -47,13 +47,14 @@ bool build_stack(PsStack* stack, int32_t* setting, int32_t default_size, int res
   return true;
 }
 
-// Most of the cost of fresh memory is in its page faults, of which a huge page takes just one.
+// Most of the cost of fresh memory is in its page faults. So a block is cleared only as it is handed out, and the
+// largest ones ask for a huge page, which takes just one.
 void* allocate_block(size_t size) {
-  if (size != kLargestBlock) return pMAlloc(size);
-  void* const block = std::aligned_alloc(size, size);
+  const bool huge = size == kLargestBlock;
+  void* const block = huge ? std::aligned_alloc(size, size) : std::malloc(size);
   if (!block) ERR_Trap("Sys", ERR_NOMEMORY);
-  madvise(block, size, MADV_HUGEPAGE);
-  return std::memset(block, 0, size);
+  if (huge) madvise(block, size, MADV_HUGEPAGE);
+  return block;
 }
 
 std::span<std::byte> add_block(size_t size, VMMode mode) {
@@ -123,7 +124,7 @@ void* psalloc(size_t size, VMMode mode) {
     storage = allocate_in_new_block(std::max<size_t>(size, 1), mode, room);
   }
   (global ? psc->global_vm_left : psc->local_vm_left) -= static_cast<int64_t>(size) + kNominalOverhead;
-  return storage;
+  return std::memset(storage, 0, size);
 }
 
 void* psalloc_finalized(size_t size, void (*finalize)(void* block)) {
