@@ -43,6 +43,23 @@ void mark_points(std::span<const IntPoint> points) {
   for (const IntPoint point : points) psdvbbox_extend(point.x, point.y);
 }
 
+// Spacing or a stretched font can take characters beyond the estimate below, and the picture would cut them off.
+void mark_characters(const TextRequest& request, IntPoint origin) {
+  constexpr float kAscent = 950, kDescent = -300;
+  const PSMatrix& m = device_state.font.matrix;
+  const PSMatrix to_device{m.a, m.b, m.c, m.d, static_cast<float>(origin.x), static_cast<float>(origin.y)};
+  Point position;
+  for (const uint8_t character : request.bytes) {
+    poll_work();
+    const float width = glyph_width(device_glyph(character, request.glyph_name));
+    for (const Point corner : {Point{0, kDescent}, Point{0, kAscent}, Point{width, kDescent}, Point{width, kAscent}}) {
+      const Point mark = pstrans(to_device, position + corner);
+      psdvbbox_extend(saturate<int32_t>(mark.x), saturate<int32_t>(mark.y));
+    }
+    position = position + Point{width, 0} + spacing_after(request, character);
+  }
+}
+
 // An estimate: an em for each character along the baseline, and an em above and below its start.
 void mark_text(const TextRequest& request) {
   const DeviceFont& font = device_state.font;
@@ -55,6 +72,7 @@ void mark_text(const TextRequest& request) {
   mark_towards(font.angle, static_cast<float>(request.bytes.size()) * font.char_height);
   mark_towards(font.angle + kQuarterTurn, font.char_height);
   mark_towards(font.angle - kQuarterTurn, font.char_height);
+  mark_characters(request, origin);
 }
 
 int serve_font(FontRequest& request) {

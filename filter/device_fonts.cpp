@@ -56,10 +56,21 @@ BuiltInEncoding encoding_of(std::string_view name) {
   return name == "ZapfDingbats" ? BuiltInEncoding::kDingbats : BuiltInEncoding::kStandard;
 }
 
+int vector_font(int32_t id) { return G_Interp->font_count ? vector_font_named(G_Interp->device_fonts[id]) : id; }
+
+// Documents place their lines by the descent that this gives.
+IntBox font_box(int32_t id) {
+  VFntMetrics metrics;
+  if (VFntSet(vector_font(id), &metrics)) return {0, 0, kUnitsPerEm, kUnitsPerEm};
+  VFntSet(vector_font(font.id));
+  const auto word = [&](int index) { return static_cast<int16_t>(metrics[index]); };
+  return {word(1), word(2), word(3), word(4)};
+}
+
 // The id comes out of a font dictionary, where a document can put any number.
 void set_font_id(int32_t id) {
   font.id = id >= 0 && id < font_count() ? id : 0;
-  VFntSet(G_Interp->font_count ? vector_font_named(G_Interp->device_fonts[font.id]) : font.id);
+  VFntSet(vector_font(font.id));
 }
 
 void set_font_matrix(const PSMatrix& matrix) {
@@ -131,6 +142,7 @@ int find_device_font(FontRequest& request) {
       request.font_id = id;
       request.matrix = kDeviceFontMatrix;
       request.built_in_encoding = encoding_of(request.font_name);
+      request.font_box = font_box(id);
     }
     return 0;
   }

@@ -87,8 +87,8 @@ class Typesetter {
  public:
   explicit Typesetter(const TextRequest& request)
       : request_(request), baseline_(writer_baseline()), position_(vector_of(text_origin(request))) {
-    if (request.has_extras) extra_each_ = to_device(request.extra_each);
-    const double along = extra_each_.x * baseline_.x + extra_each_.y * baseline_.y;
+    const Vector extra = request.has_extras ? to_device(request.extra_each) : Vector();
+    const double along = extra.x * baseline_.x + extra.y * baseline_.y;
     if (std::isfinite(along)) gap_ = along;
     piece_.clear();
   }
@@ -126,10 +126,7 @@ class Typesetter {
     const Point width = font.embedded_widths ? (*font.embedded_widths)[character] : Point{1.0f * glyph_width(glyph), 0};
     const double writer_width = font.embedded_widths ? table_width(character) : along_baseline(width.x);
     writer_position_ = writer_position_ + baseline_ * (writer_width + gap_);
-    position_ = position_ + to_device(width) + extra_each_;
-    if (request_.has_extras && character == request_.extra_character) {
-      position_ = position_ + to_device(request_.extra_after_character);
-    }
+    position_ = position_ + to_device(width) + to_device(spacing_after(request_, character));
   }
 
   void send(const char* text) const { to_writer<cgiText>(by_address(writer_point(origin_.x, origin_.y)), 1, text); }
@@ -148,8 +145,7 @@ class Typesetter {
   const bool is_sendable_ = exact_height() <= INT16_MAX && std::isfinite(font.char_width);
   Vector position_;
   Vector writer_position_;
-  Vector extra_each_;
-  double gap_ = 0;  // the part of extra_each_ that the writer's spacing can say
+  double gap_ = 0;  // the part of each character's extra distance that the writer's spacing can say
   std::string& piece_ = device_state.text;
   IntPoint origin_{};
 };

@@ -205,6 +205,7 @@ struct FontRequest {
   PSMatrix matrix = {};  // a load answers the font matrix; a select gives it times the CTM without translation
   const GlyphNames* encoding = nullptr;                            // select
   BuiltInEncoding built_in_encoding = BuiltInEncoding::kStandard;  // answered by a load
+  IntBox font_box = {0, 0, 1000, 1000};  // answered by a load: around all glyphs, in character space
   const PixIndex* font_dictionary = nullptr;                       // query and load of an embedded font
   const GlyphWidths* widths = nullptr;                             // select of an embedded font
 };
@@ -220,6 +221,12 @@ struct TextRequest {
   int32_t extra_character = 0;
   Point extra_after_character = {};
 };
+
+// The extra distance that follows a character of the string.
+inline Point spacing_after(const TextRequest& text, uint8_t character) {
+  if (!text.has_extras) return {};
+  return character == text.extra_character ? text.extra_each + text.extra_after_character : text.extra_each;
+}
 
 // One glyph of the selected device font, answered in character space.
 struct GlyphRequest {

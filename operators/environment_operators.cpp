@@ -128,6 +128,8 @@ int op_signalerror() {
   const PSObject* const command = ps_dictfind(record->dictionary(), "command");
   if (is_new && psobjeq(*is_new, ps_bool(true)) && name && name->is_text()) {
     record_error(name->text(), command ? *command : ps_null());
+  } else if (!psc->error_name[0]) {
+    record_error("stop", ps_null());
   }
   return 0;
 }

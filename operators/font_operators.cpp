@@ -4,7 +4,6 @@
 
 #include "graphics/gstate.h"
 #include "graphics/text/font.h"
-#include "interp/dictionary.h"
 #include "interp/file_support.h"
 #include "interp/vm.h"
 #include "operators/operator_table.h"
@@ -53,7 +52,7 @@ int op_fontload() {
   std::string name, file_name;
   if (fetch_font_name(&name, 0)) return 1;
   FontRequest request{.kind = FontAction::kLoad, .font_name = name.c_str()};
-  if (device_grants(request)) return psfakefont(request.matrix, request.font_id, request.built_in_encoding);
+  if (device_grants(request)) return psfakefont(request);
   if (psftchk(name, &file_name)) return fail(PSERR_INVALIDFONT);
   allow_font_file(file_name);
   PSObject string;
@@ -70,11 +69,6 @@ int op_efontcheck() {
   return psopdec(1) || replace_top(ps_bool(accepted));
 }
 
-int mark_as_embedded(PixIndex* font, const FontRequest& answer) {
-  return psdadd(font, ps_name("FontMatrix"), make_matrix_array(answer.matrix)) ||
-         psdadd(font, ps_name("Embed"), ps_bool(true)) || psdadd(font, ps_name("UniqID"), ps_int(answer.font_id));
-}
-
 // name font -> font
 int op_efontload() {
   std::string name;
@@ -82,7 +76,7 @@ int op_efontload() {
   if (psopget1(kDictionary, &font, 0) || fetch_font_name(&name, 1)) return 1;
   if (!device_embeds()) return fail(PSERR_INVALIDFONT);
   FontRequest request{.kind = FontAction::kLoad, .font_name = name.c_str(), .font_dictionary = font->dictionary()};
-  if (device_grants(request) && mark_as_embedded(font->dictionary(), request)) return 1;
+  if (device_grants(request) && mark_as_embedded(*font, request)) return 1;
   return psopdec(1) || replace_top(*font);
 }
 

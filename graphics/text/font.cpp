@@ -5,6 +5,7 @@
 #include "graphics/gstate.h"
 #include "graphics/text/glyph.h"
 #include "graphics/text/text_cache.h"
+#include "interp/array.h"
 #include "interp/dictionary.h"
 #include "interp/execute.h"
 #include "runtime/text.h"
@@ -67,6 +68,11 @@ int read_device_identity(FontState& font) {
   return 0;
 }
 
+int read_units(FontState& font) {
+  const PSObject* units = font_entry(font.dictionary, "@units", kArray);
+  return units && (!psismtx(*units) ? fail(PSERR_INVALIDFONT) : psar2mtx(*units, &font.units));
+}
+
 int read_font(const PSObject& dictionary, FontState& font) {
   font.dictionary = dictionary;
   // Where the encoding stays the same, so does the table, and with it what the device has worked out from it.
@@ -75,6 +81,7 @@ int read_font(const PSObject& dictionary, FontState& font) {
   if (font.kind != kCompositeFont && psftenc(font)) return 1;
   if (font.glyph_source() == kType1Font && read_private(font)) return 1;
   if (font.glyph_source() == kType3Font && read_glyph_procedure(font)) return 1;
+  if (font.has_own_widths() && read_units(font)) return 1;
   return font.is_known_to_device() && read_device_identity(font);
 }
 
@@ -109,7 +116,7 @@ int install_font(FontState font) {
     return 0;
   }
   FontState previous = std::exchange(gxs->font, std::move(font));
-  if ((gxs->font.is_embedded() && psftwidths()) || select_device_font()) {
+  if ((gxs->font.has_own_widths() && psftwidths()) || select_device_font()) {
     gxs->font = std::move(previous);
     return 1;
   }
@@ -227,14 +234,31 @@ int psftchk(std::string_view font_name, std::string* file_name) {
   return psftmap(font_name, file_name) || !FFSBASE_New(*file_name, FFS_READ);
 }
 
-int psfakefont(const PSMatrix& matrix, int32_t font_id, BuiltInEncoding encoding) {
+int psfakefont(const FontRequest& loaded) {
   const PSObject* procedure = ps_dictfind(system_dictionary(), "@fakefont");
   if (!procedure) {
     pserror(PSFATAL_FAKEFONT);
     return fail(PSERR_UNREGISTERED);
   }
+  const auto [left, bottom, right, top] = loaded.font_box;
+  const PSObject corners[] = {ps_int(left), ps_int(bottom), ps_int(right), ps_int(top)};
   PSObject* name;
-  if (psopget(&name, 0) || pspush({*name, make_matrix_array(matrix), ps_int(font_id)})) return 1;
-  *name = encoding_operand(encoding);
+  PSObject box;
+  if (psopget(&name, 0) || make_array(&box, corners, PSATTR_EXEC)) return 1;
+  if (pspush({*name, make_matrix_array(loaded.matrix), ps_int(loaded.font_id), box})) return 1;
+  *name = encoding_operand(loaded.built_in_encoding);
   return psrunproc(*procedure);
+}
+
+int mark_as_embedded(const PSObject& font, const FontRequest& loaded) {
+  PixIndex* const entries = font.dictionary();
+  // The font takes the device's matrix, but its glyphs were drawn for its own, with perhaps 2048 units to an em.
+  const PSObject* own = font_entry(font, "FontMatrix", kArray);
+  if (own && psismtx(*own) && !ps_dictfind(entries, "Embed")) {
+    PSMatrix matrix, inverse;
+    if (psar2mtx(*own, &matrix) || psinvmtx(loaded.matrix, &inverse)) return 1;
+    if (matrix != loaded.matrix && psdadd(entries, ps_name("@units"), make_matrix_array(psconcat(matrix, inverse)))) return 1;
+  }
+  return psdadd(entries, ps_name("FontMatrix"), make_matrix_array(loaded.matrix)) ||
+         psdadd(entries, ps_name("Embed"), ps_bool(true)) || psdadd(entries, ps_name("UniqID"), ps_int(loaded.font_id));
 }

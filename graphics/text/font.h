@@ -41,4 +41,7 @@ int psftmap(std::string_view font_name, std::string* file_name);
 int psftchk(std::string_view font_name, std::string* file_name);
 
 // Has the prolog define a dictionary for a font that the device has loaded. Its name is the top operand.
-int psfakefont(const PSMatrix& matrix, int32_t font_id, BuiltInEncoding encoding);
+int psfakefont(const FontRequest& loaded);
+
+// Marks a font of the document's as one for which the device has loaded a font of its own.
+int mark_as_embedded(const PSObject& font, const FontRequest& loaded);

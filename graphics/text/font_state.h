@@ -22,6 +22,7 @@ struct FontState {
   FontKind kind = 0;
   PSMatrix matrix;              // the FontMatrix, followed by those of the composite fonts above
   int32_t composite_depth = 0;  // how many those are
+  PSMatrix units;  // of an embedded font: from its glyphs' coordinates to the device's character space
   PSObject subrs;
   PSObject other_subrs;
   int32_t len_iv = 0;
@@ -33,11 +34,15 @@ struct FontState {
   std::shared_ptr<const GlyphWidths> glyph_widths;  // of an embedded font
 
   bool exists() const { return dictionary.type == PSTYPE_DICT; }
-  bool is_embedded() const { return kind > kEmbeddedKindOffset; }
-  bool is_known_to_device() const { return kind == kDeviceFont || is_embedded(); }
+  bool is_known_to_device() const { return kind == kDeviceFont || kind > kEmbeddedKindOffset; }
+  // Whether the font is embedded, and the device must be told how wide its glyphs are.
+  bool has_own_widths() const { return kind == kType1Font + kEmbeddedKindOffset || kind == kType3Font + kEmbeddedKindOffset; }
 
-  // The kind that says where the glyphs come from; embedding does not change that.
-  FontKind glyph_source() const { return is_embedded() && kind < kDeviceFont + kEmbeddedKindOffset ? kind - kEmbeddedKindOffset : kind; }
+  // The kind that says where the glyphs come from. An embedded Type 42 font has none but the device's.
+  FontKind glyph_source() const {
+    if (has_own_widths()) return kind - kEmbeddedKindOffset;
+    return kind == kType42Font + kEmbeddedKindOffset ? kDeviceFont : kind;
+  }
 
   // Every object held here, for `restore` to keep alive.
   void list_objects(std::vector<PSObject>& objects) const {

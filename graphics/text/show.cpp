@@ -67,7 +67,7 @@ int sum_device_widths(Bytes string, Point* sum) {
 // psstringwidth for a font that is not composite and whose encoding is fresh.
 int measure(const char* glyph_name, Bytes string, Point* width) {
   const PSMatrix matrix = gxs->font.matrix;
-  if (gxs->font.kind == kDeviceFont && !glyph_name) {
+  if (gxs->font.glyph_source() == kDeviceFont && !glyph_name) {
     if (sum_device_widths(string, width)) return 1;
     *width = pstrans(matrix, *width, Quantity::kDistance);
     return 0;

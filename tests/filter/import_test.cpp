@@ -124,6 +124,7 @@ TEST(Import, TakesTheExtentFromTheCommentOrTheMarks) {
       {5067, inside, "10,20 40,60"},
       {5067, "% no marks", "0,0 4400,4400"},
       {5067, device + "/Courier 48.5 selectfont 1000 1000 moveto (a) show", "1000,951 1048,1048"},
+      {5067, device + "/Courier 100.5 selectfont 0 0 moveto 500 200 (ab) ashow", "0,-100 620,295"},
       {5067, device + "5 6 translate 1 1 8 [.1 0 0 .1 0 0] (a) image", "5,6 15,16"},
       {5067, device + "0 0 50 50 rectclip 9 9 moveto 1e6 20 lineto stroke", "9,9 50,20"},
       {5068, comment + inside, "0,0 400,400"},

@@ -87,6 +87,15 @@ TEST(Text, OutlinesFollowTheEncodingAndTheFontsWidths) {
             {});
 }
 
+TEST(Text, DingbatsHaveOutlinesToo) {
+  EXPECT_THAT(TestHost().draw("/ZapfDingbats 99 selectfont 0 0 moveto (H) true charpath fill", {"BeginFigure", "Polyline"}),
+              Contains(StartsWith("Polyline")));
+}
+
+TEST(Text, DeviceFontsHaveTheirTrueBox) {
+  EXPECT_EQ(TestHost().import("/Helvetica findfont /FontBBox get 1 get -200 gt { no_descent } if"), VEK_OK);
+}
+
 TEST(Text, TheFontMapNamesTheDevicesFonts) {
   const std::string map = "Font[001]=\"Times-Roman\", \"Roman:Times Roman\"\nFont[002]=\"House\", \"Palatino-Roman\"\n";
   {

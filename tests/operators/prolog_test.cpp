@@ -1,9 +1,12 @@
-// data/system.ps
+// data/system.ps and data/startup.ps
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "operators/interpreter.h"
 #include "tests/support/postscript.h"
+#include "tests/support/published_import.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -146,6 +149,43 @@ TEST(Prolog, HasTheSmallerOperators) {
       {"<< /PaintType 1 >> matrix makepattern dup /Implementation get type exch setpattern currentcolorspace 0 get",
        "gstatetype /Pattern"},
   });
+}
+
+// Runs the start-up file with these arguments, and answers what the embedder would report.
+std::string outcome_of(std::initializer_list<const char*> arguments) {
+  const PublishedImport import("job.ps");
+  use_resources_of(VEK_RESOURCES);
+  PsContext context{};
+  static int polls;
+  polls = 0;
+  context.poll_proc = [] { return static_cast<int>(++polls > 100); };
+  EXPECT_EQ(veksys(&context, static_cast<int>(arguments.size()), arguments.begin()), 0);
+  if (context.fatal || context.cancelled) return "no proper end";
+  return context.signal_error ? context.error_name : "success";
+}
+
+TEST(Job, AnErrorIsAFailureWhateverTheDocumentHasReplaced) {
+  const ScratchFolder folder;
+  const Expectation cases[] = {
+      {"0 0 moveto 1 2 3 4 5 6 curveto printpath userdict { pop userdict exch undef } forall", "success"},
+      {"errordict /handleerror { quit } put 1 0 idiv", "undefinedresult"},
+      {"errordict /handleerror { nonsense } put 1 0 idiv", "undefinedresult"},
+      {"[ /signalerror /if /stopped /exit /errordict /$error /handleerror /stop ] { { } def } forall 1 0 idiv",
+       "undefinedresult"},
+      {"{ 1 } loop", "stackoverflow"},
+      {"stop", "stop"},
+  };
+  for (const auto& [program, outcome] : cases) {
+    write_file("job.ps", program);
+    EXPECT_EQ(outcome_of({"startup.ps", "job.ps"}), outcome) << program;
+  }
+}
+
+TEST(Job, RunsItsFilesUpToTheFirstFailureOrElseTheStandardInput) {
+  const ScratchFolder folder;
+  write_file("job.ps", "/seen where { nonsense } if /seen 1 def");
+  EXPECT_EQ(outcome_of({"startup.ps", "job.ps", "job.ps", "missing.ps"}), "undefined");
+  EXPECT_EQ(outcome_of({"startup.ps"}), "success");
 }
 
 }  // namespace

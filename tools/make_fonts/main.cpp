@@ -63,6 +63,7 @@ constexpr DeviceFont kDeviceFonts[] = {
 };
 constexpr int kOutlineFonts = 13;
 constexpr int kSymbolFont = 12;
+constexpr int kDingbatsFont = 31;
 constexpr size_t kMostFileWords = 65535;
 constexpr size_t kMostOutlineWords = 1024;
 constexpr size_t kEntryHeadWords = 3;
@@ -130,9 +131,13 @@ class OutlineFile {
  public:
   explicit OutlineFile(const SourceFont& font) {
     append(words_, metrics(font));
-    int code = 0;
-    for (const std::string& name : font.encoding) add(code++, name, font);
-    for (const std::string& name : coded_glyphs(font)) code += add(code, name, font);
+    for (const std::string& name : font.encoding) add(next_code_++, name, font);
+    add_missing(font);
+  }
+
+  // Adds those of a font's glyphs that the file does not have yet.
+  void add_missing(const SourceFont& font) {
+    for (const std::string& name : coded_glyphs(font)) next_code_ += add(next_code_, name, font);
     words_.front() = static_cast<int>(words_.size());
   }
 
@@ -155,6 +160,7 @@ class OutlineFile {
   }
 
   Words words_{0};
+  int next_code_ = 0;
   std::map<std::string, int> codes_;
 };
 
@@ -205,7 +211,9 @@ void write_words(const fs::path& path, const Words& words) {
 void make_fonts(const fs::path& font_folder, const fs::path& output) {
   std::vector<SourceFont> fonts;
   for (const DeviceFont& font : kDeviceFonts) fonts.emplace_back(font_folder / (std::string(font.file) + ".t1"));
-  const std::vector<OutlineFile> outlines(fonts.begin(), fonts.begin() + kOutlineFonts);
+  std::vector<OutlineFile> outlines(fonts.begin(), fonts.begin() + kOutlineFonts);
+  // No other font has anything like the dingbats, and Symbol's file has room for them.
+  outlines[kSymbolFont].add_missing(fonts[kDingbatsFont]);
 
   fs::create_directories(output);
   write_words(output / "fi.dat", index_words(fonts, outlines));

@@ -74,12 +74,16 @@ TEST(Font, AnEmbeddedFontIsDrawnByTheDeviceWithItsOwnWidths) {
   };
   const RunResult result = run_postscript(
       "/Helvetica " + type3_font("exch pop dup 98 eq { 9 dict begin nonsense } if 0 setcharwidth") +
-          "definefont pop /Helvetica 1000 selectfont" + kAtOrigin + "(ac) show currentpoint countdictstack",
+          "definefont pop /Helvetica 1 selectfont" + kAtOrigin + "(ac) show currentpoint exch round cvi exch cvi countdictstack",
       setup);
-  EXPECT_EQ(result.text, "196.0 0.0 3");
+  EXPECT_EQ(result.text, "196 0 3");
   EXPECT_THAT(result.calls_of("text"), ElementsAre("text 0,0 (ac)"));
-  EXPECT_EQ(widths['a'].x, 97);
+  EXPECT_FLOAT_EQ(widths['a'].x, 97000);  // the font has one unit to an em, and the device a thousand
   EXPECT_EQ(widths['b'].x, 0);
+}
+
+TEST(Font, AnEmbeddedType42FontHasTheDevicesWidths) {
+  expect_results({{"/Courier " + type3_font("") + "dup /FontType 42 put definefont pop /Courier 2 selectfont (ab) stringwidth", "2.0 0.0"}}, kEmbedding);
 }
 
 TEST(Font, OnlyADeviceThatOffersItEmbeds) {
