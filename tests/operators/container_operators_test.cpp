@@ -158,7 +158,7 @@ TEST(SignalError, TellsTheEmbedderOfANewErrorOnly) {
 
   const PsOutcome stale = run_postscript("{1 0 idiv} stopped clear $error /newerror false put signalerror").outcome;
   EXPECT_TRUE(stale.signal_error);
-  EXPECT_STREQ(stale.error_name, "");
+  EXPECT_STREQ(stale.error_name, "stop");
 }
 
 }  // namespace

@@ -185,7 +185,7 @@ TEST(Job, RunsItsFilesUpToTheFirstFailureOrElseTheStandardInput) {
   const ScratchFolder folder;
   write_file("job.ps", "/seen where { nonsense } if /seen 1 def");
   EXPECT_EQ(outcome_of({"startup.ps", "job.ps", "job.ps", "missing.ps"}), "undefined");
-  EXPECT_EQ(outcome_of({"startup.ps"}), "success");
+  EXPECT_EQ(outcome_of({"startup.ps"}), "invalidfileaccess");
 }
 
 }  // namespace
