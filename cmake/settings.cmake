@@ -24,7 +24,9 @@ if(VEK_SANITIZE)
   add_link_options(-fsanitize=${VEK_SANITIZE})
 endif()
 if(VEK_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link)
+  # Tracing comparisons finds the magic numbers of file formats, but it would slow the interpreter for nothing.
+  set(reads_formats $<IN_LIST:$<TARGET_PROPERTY:NAME>,vek_runtime$<SEMICOLON>vek_streams>)
+  add_compile_options(-fsanitize=fuzzer-no-link $<$<NOT:${reads_formats}>:-fno-sanitize-coverage=trace-cmp>)
 endif()
 
 # Makes the library vek_<name> from every source under the current folder; the other arguments are what it links.

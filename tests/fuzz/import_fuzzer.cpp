@@ -88,7 +88,7 @@ struct Host {
   static int hear(void* data, int kind, int code, int, int, int, intptr_t*) {
     Host& host = *static_cast<Host*>(data);
     host.watch.check();
-    // No entry point leads to this setting. The prolog has paid a call before the document draws anything.
+    // No entry point leads to this setting. The first call comes before the document draws anything.
     if (psc) psc->ply_route = host.choices.has(ImportChoices::kPolygonRoute);
     if (kind == VEK_STATUS_ERROR) host.was_told_of_failure = true;
     if (kind == VEK_STATUS_QUESTION) return host.has_cancelled = true;
@@ -133,6 +133,9 @@ void import(const std::string& document, const ImportChoices& choices) {
 }
 
 }  // namespace
+
+// An import makes thousands of small blocks, so deep allocation stacks and a large quarantine are most of its time.
+extern "C" const char* __asan_default_options() { return "malloc_context_size=4:quarantine_size_mb=16"; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   unsetenv("VEK_FILE_DIR");

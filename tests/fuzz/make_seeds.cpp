@@ -85,7 +85,7 @@ Texts binary_programs() {
   const std::string image = "16 16 8 [ 1 0 0 1 0 0 ] currentfile /ASCIIHexDecode filter ";
   return {
       type1_program(),
-      clear + in_hex(secret),
+      clear + in_hex(secret).substr(0, in_hex(secret).find('>')),
       "\x80\x01" + word(clear.size()) + clear + "\x80\x02" + word(secret.size()) + secret + "\x80\x03",
       "\xC5\xD0\xD3\xC6" + word(30) + word(page.size()) + std::string(18, '\0') + page,
       "\x04\x1B%-12345X\x01M" + page + "(\x01\x41) pop \x04",
