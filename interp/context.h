@@ -36,6 +36,9 @@ constexpr int kMaxSaveLevel = 16;
 constexpr int kStackReserve = 10;
 constexpr int kDictionaryStackReserve = 2;
 
+// The entries above the operand stack's limit in which the body of a long procedure is collected.
+constexpr int kProcedureReserve = kMaxLength;
+
 struct PsStack {
   int32_t limit;
   int32_t count;
@@ -138,7 +141,7 @@ struct PsRunState {
   FileSupport* file_support;
   PixIndex name_index;
   NameCache* name_cache;
-  PixIndex* opname_dict;  // operator -> name
+  PixIndex* opname_dict;  // operator -> name, and name -> operator for those that the prolog defines
 
   DevCaps* devcaps;
   int32_t gstate_depth;

@@ -68,11 +68,21 @@ int close_dictionary() {
   return 0;
 }
 
+// A procedure that is being read lies on the operand stack, but may be as long as any array.
+int push_or_collect(PSObject object) {
+  PsStack& stack = psc->opstack;
+  if (!stack.has_room(1)) [[unlikely]] {
+    if (psc->proc_depth == 0 || !stack.has_room(1 - kProcedureReserve)) return fail(PSERR_STACKOVERFLOW);
+  }
+  stack.base[stack.count++] = object;
+  return 0;
+}
+
 int execute_mark(const PSObject& mark) {
   const bool scanning = psc->proc_depth > 0;
   switch (mark.integer()) {
     case PSMARK_PROCBEGIN:
-      if (pspush(mark)) return 1;
+      if (push_or_collect(mark)) return 1;
       ++psc->proc_depth;
       return 0;
     case PSMARK_PROCEND:
@@ -80,9 +90,9 @@ int execute_mark(const PSObject& mark) {
       if (close_array(PSMARK_PROCBEGIN, PSATTR_EXEC, PSERR_SYNTAXERROR)) return 1;
       --psc->proc_depth;
       return 0;
-    case PSMARK_ARRAYEND: return scanning ? pspush(mark) : close_array(PSMARK_MARK, 0, PSERR_UNMATCHEDMARK);
-    case PSMARK_DICTEND: return scanning ? pspush(mark) : close_dictionary();
-    default: return pspush(mark);
+    case PSMARK_ARRAYEND: return scanning ? push_or_collect(mark) : close_array(PSMARK_MARK, 0, PSERR_UNMATCHEDMARK);
+    case PSMARK_DICTEND: return scanning ? push_or_collect(mark) : close_dictionary();
+    default: return push_or_collect(mark);
   }
 }
 
@@ -107,16 +117,23 @@ PSObject as_array(PSObject sequence) {
   const bool active = object.is_executable() && psc->proc_depth == 0;
   switch (object.type) {
     case PSTYPE_MARK: return execute_mark(object);
-    case PSTYPE_ARRAY: return active ? start_procedure(object) : pspush(object);
-    case PSTYPE_NAME: return active ? psxpush(object) : pspush(object);
-    case PSTYPE_STRING: return active ? execute_string(object) : pspush(object);
-    case PSTYPE_FILE: return object.is_executable() ? psxpush(object) : pspush(object);
+    case PSTYPE_ARRAY: return active ? start_procedure(object) : push_or_collect(object);
+    case PSTYPE_NAME: return active ? psxpush(object) : push_or_collect(object);
+    case PSTYPE_STRING: return active ? execute_string(object) : push_or_collect(object);
+    case PSTYPE_FILE: return object.is_executable() ? psxpush(object) : push_or_collect(object);
     case PSTYPE_IMMNAME: return execute_immediate_name(object);
     case PSTYPE_BOSARRAY: return psxpush(as_array(object));
     case PSTYPE_VOID:
     case PSTYPE_PATH: return fail(PSERR_UNREGISTERED);
-    default: return pspush(object);
+    default: return push_or_collect(object);
   }
+}
+
+// Runs what `bind` has put in the place of a name like `setgray`.
+int start_prolog_operator(int number) {
+  const PSObject* const name = psdsrch(psc->opname_dict, ps_oper(number));
+  const PSObject* const value = name ? psdsrch(system_dictionary(), *name) : nullptr;
+  return value && value->is_procedure() ? start_procedure(*value) : 0;
 }
 
 // One call of psexec. Its state survives a trap, after which run() is simply called again.
@@ -219,7 +236,7 @@ class Loop {
   }
 
   void push(const PSObject& object) {
-    if (pspush(object)) offender_ = object;
+    if (push_or_collect(object)) offender_ = object;
   }
 
   [[gnu::always_inline]] void execute(const PSObject& object) {
@@ -271,6 +288,7 @@ class Loop {
 
   void call_error_handler() {
     psexec_endeexec();
+    psc->opstack.count = std::min(psc->opstack.count, psc->opstack.limit);  // what a long procedure had beyond it
     raise_limits();
     psc->proc_depth = 0;
     const PsError error = std::exchange(psc->error_code, PSERR_NONE);
@@ -366,7 +384,7 @@ int psrunproc(const PSObject& procedure) {
 int psexop(int number, int flags) {
   if (number < 0 || number >= kOperatorCount) return 0;
   const auto body = (flags & PSATTR_RUNNING ? interpreter_links.continuations : interpreter_links.bodies)[number];
-  return body ? body() : 0;
+  return body ? body() : start_prolog_operator(number);
 }
 
 void cut_execution_stack(int count) {

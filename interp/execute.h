@@ -27,7 +27,8 @@ int psexec(PsExecMode mode);
 // execution stack is as before the call, or lower.
 int psrunproc(const PSObject& procedure);
 
-// Calls an operator's body, or with PSATTR_RUNNING its continuation. A number without one does nothing.
+// Calls an operator's body, or with PSATTR_RUNNING its continuation. A number without one starts the prolog's
+// procedure of that name, if there is one.
 int psexop(int number, int flags = 0);
 
 // The continuation of an operator.

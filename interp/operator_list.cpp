@@ -12,8 +12,11 @@ int enter_operator(std::string_view line, PixIndex* systemdict) {
   const std::string_view text = take_field(&line);
   if (text.empty()) return 0;
   if (text.size() > kMaxNameLength) return 1;
-  if (take_field(&line) == "void") entry.type = PSTYPE_VOID;
   const PSObject name = ps_name(text);
+  if (take_field(&line) == "void") {
+    if (psdadd(psc->opname_dict, name, entry, false)) return 1;
+    entry.type = PSTYPE_VOID;
+  }
   return psdadd(systemdict, name, entry, false) || psdadd(psc->opname_dict, entry, name, false);
 }
 
@@ -29,6 +32,14 @@ int psldsysd() {
   }
   if (!psc->imagefill_allowed) psddel(systemdict.dictionary(), ps_name("setimagefill"));
   return psdpush(systemdict);
+}
+
+const PSObject* find_operator(const PSObject& name) {
+  const PSObject* const value = psdssrch(name);
+  if (!value || value->type == PSTYPE_OPERATOR) return value;
+  const PSObject* const listed = value->is_procedure() ? psdsrch(psc->opname_dict, name) : nullptr;
+  const PSObject* const original = listed ? psdsrch(system_dictionary(), name) : nullptr;
+  return original && original->value == value->value ? listed : nullptr;
 }
 
 std::string_view psopnam(int number) {

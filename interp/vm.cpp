@@ -43,7 +43,8 @@ bool build_stack(PsStack* stack, int32_t* setting, int32_t default_size, int res
   if (*setting == 0) *setting = default_size;
   stack->limit = static_cast<int16_t>(*setting);
   if (*setting < 1 || stack->limit < 1) return false;
-  stack->base = static_cast<PSObject*>(pMAlloc((stack->limit + reserve) * sizeof(PSObject)));
+  // Not cleared, so that a reserve costs nothing until it is used.
+  stack->base = static_cast<PSObject*>(pReAlloc(nullptr, (stack->limit + reserve) * sizeof(PSObject)));
   return true;
 }
 
@@ -84,7 +85,7 @@ void* allocate_in_new_block(size_t size, VMMode mode, VMRoom& room) {
 
 int psminit() {
   static_cast<PsRunState&>(*psc) = {};
-  if (!build_stack(&psc->opstack, &psc->opstack_size, kDefaultOperandStackSize, kStackReserve) ||
+  if (!build_stack(&psc->opstack, &psc->opstack_size, kDefaultOperandStackSize, kStackReserve + kProcedureReserve) ||
       !build_stack(&psc->exstack, &psc->exstack_size, kDefaultExecutionStackSize, kStackReserve) ||
       !build_stack(&psc->dictstack, &psc->dictstack_size, kDefaultDictionaryStackSize, kDictionaryStackReserve)) {
     return 1;

@@ -6,6 +6,7 @@
 #include "graphics/gstate.h"
 #include "interp/dictionary.h"
 #include "interp/object_utilities.h"
+#include "interp/operator_list.h"
 #include "interp/vm.h"
 #include "interp/wildcard.h"
 #include "operators/operator_table.h"
@@ -181,8 +182,8 @@ int op_wild() {
 }
 
 int bind_name(const PSObject& array, int32_t index) {
-  const PSObject* const value = psdssrch(array.elements()[index]);
-  return value && value->type == PSTYPE_OPERATOR && psaput(array, index, *value);
+  const PSObject* const value = find_operator(array.elements()[index]);
+  return value && psaput(array, index, *value);
 }
 
 // proc -> proc, with the names of operators in it and in its arrays replaced by the operators

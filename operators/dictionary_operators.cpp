@@ -4,6 +4,7 @@
 
 #include "interp/dictionary.h"
 #include "interp/execute.h"
+#include "interp/vm.h"
 #include "operators/operator_table.h"
 #include "operators/results.h"
 
@@ -69,7 +70,8 @@ int op_load() {
 int op_store() {
   PSObject* key;
   if (psopget(&key, 1)) return 1;
-  const PSObject* const owner = find_owner(*key, is_present);
+  // The placeholders in systemdict, most of them single letters, cannot take a local value.
+  const PSObject* const owner = find_owner(*key, is_local(key[1]) ? is_defined : is_present);
   return define_checked((owner ? *owner : psc->dictstack.top()).dictionary(), key[0], key[1]) || psopdec(2);
 }
 
@@ -86,7 +88,10 @@ int op_where() {
   PSObject* key;
   if (psopget(&key, 0)) return 1;
   const PSObject* const owner = find_owner(*key, is_defined);
-  return owner ? replace_operands(1, {*owner, ps_bool(true)}) : replace_operands(1, ps_bool(false));
+  if (!owner) return replace_operands(1, ps_bool(false));
+  // A document that finds an operator's dictionary writable puts its own procedure there, which systemdict refuses.
+  const bool is_system = owner->dictionary() == system_dictionary();
+  return replace_operands(1, {is_system ? owner->with_attributes(PSACCESS_READONLY) : *owner, ps_bool(true)});
 }
 
 // dict key ->

@@ -53,15 +53,19 @@ bool defers_to_end(std::string_view values) {
 }
 
 // The value of the first comment with this keyword that `parse` accepts, or of the last one once a comment has
-// deferred to the end.
+// deferred to the end. The comments of an included document say nothing about the one around it.
 template <class Parse>
 auto find_comment(FFs& input, std::string_view keyword, Parse parse) {
   decltype(parse("")) found;
   bool deferred = false;
+  int64_t inclusion_depth = 0;
   std::string line;
   for (bool more = true; more && (deferred || !found);) {
     more = psdscline(input, line);
-    if (!line.starts_with(keyword)) continue;
+    if (line.starts_with("%%BeginDocument")) ++inclusion_depth;
+    if (line.starts_with("%%EndDocument") && inclusion_depth > 0) --inclusion_depth;
+    // A deferred comment comes last, and is still found behind an inclusion that is never closed.
+    if (!line.starts_with(keyword) || (inclusion_depth > 0 && !deferred)) continue;
     const std::string_view values = line.c_str() + keyword.size();
     if (defers_to_end(values)) {
       deferred = true;

@@ -109,6 +109,8 @@ int for_each_dash(const PolyLine& line, const std::function<int(PolyLine&)>& dra
   for (Phase phase(line.dash); !walk.ahead.empty(); phase.advance()) {
     skip_unseen_periods(walk, phase.period(), area, line.width);
     psldshseg(walk, phase.length(), piece);
+    // A dash of no length is a dot where the caps stand out, and it takes two points to have caps.
+    if (piece.points.size() == 1 && line.cap != LineCap::kButt) extend(piece, piece.points[0]);
     solid.outline = piece.outline();
     if (!phase.is_gap() && draw(solid)) return 1;
   }

@@ -62,6 +62,10 @@ int prepare_current_path() {
   return gxc->has(DCAP_CLIP_CURVES) ? 0 : PATH_Flatten(gxs->path.edit());
 }
 
+double area_of_box(const ClipLevel& level) {
+  return (1.0 * level.box.x1 - level.box.x0) * (1.0 * level.box.y1 - level.box.y0);
+}
+
 bool closes(Point start, Point end) {
   return std::abs(end.x - start.x) <= kClosingTolerance && std::abs(end.y - start.y) <= kClosingTolerance;
 }
@@ -82,7 +86,19 @@ int psclpini() {
   return pssetclip();
 }
 
-void psclippath() { gxs->path = gxs->clip.path; }
+void psclippath() {
+  const Clip& clip = gxs->clip;
+  if (clip.level_count < 2) {
+    gxs->path = clip.path;
+    return;
+  }
+  // Any one level covers the region, whereas all of them together may wind against each other and cover nothing.
+  const ClipLevel& level = *std::ranges::min_element(levels_of(clip), {}, area_of_box);
+  const auto points = std::span(clip.path->points).subspan(level.first, level.count);
+  Ref<Path> path = PATH_New();
+  path->points.assign(points.begin(), points.end());
+  gxs->path = std::move(path);
+}
 
 int psclip(FillRule rule) {
   if (PATH_Size(*gxs->path) == 0) return 0;

@@ -10,7 +10,7 @@ void reset_clip(GState& state);
 // `initclip`.
 int psclpini();
 
-// `clippath`.
+// `clippath`. Of several levels it gives the smallest, which is exact when that lies inside the others.
 void psclippath();
 
 // `clip` and `eoclip`.

@@ -44,6 +44,9 @@ TEST(Clip, HasFifteenLevelsAndGivesItsPath) {
       {kShorthand + kTriangle + "16 { clip } repeat", "error: limitcheck"},
       {kShorthand + "99 { 0 0 9 9 rectclip } repeat", ""},
       {kShorthand + "1 2 3 4 rectclip clippath 50 50 L clippath pathbbox", "1.0 2.0 4.0 6.0"},
+      // The triangle runs against the rectangle, so that the two as one path would have a hole just there.
+      {kShorthand + "0 0 500 500 rectclip 0 0 M 0 99 L 99 0 L clip clippath 9 9 xyinfill pathbbox",
+       "true 0.0 0.0 99.0 99.0"},
   });
   expect_results({{"0 0 9 9 rectclip", "error: unregistered"}}, failing_at(DEV_CLIP));
 }

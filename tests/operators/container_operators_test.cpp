@@ -111,7 +111,10 @@ TEST(Dictionaries, AreSearchedFromTheTop) {
 }
 
 TEST(Dictionaries, HideVoidPlaceholdersFromAllButStore) {
-  expect_results({{"systemdict /A known /A where /A 1 store systemdict /A known", "false false true"}});
+  expect_results({
+      {"systemdict /A known /A where /A 1 store systemdict /A known", "false false true"},
+      {"/s (local) store s systemdict /s known", "(local) false"},
+  });
 }
 
 TEST(Bind, ReplacesOperatorNamesAtEveryDepth) {

@@ -97,6 +97,28 @@ TEST(Prolog, KeepsResources) {
   });
 }
 
+TEST(Prolog, LetsDocumentsReplaceItsOperators) {
+  expect_results({
+      {"/setgray { 1 exch sub setgray } bind def 0.25 setgray currentgray", "0.75"},
+      {"/f { 1 setgray } bind def /setgray { pop } def f currentgray", "1.0"},
+      {"/setgray { pop } def { 1 setgray } bind exec currentgray", "0.0"},
+      {"/setpagedevice { 7 } 1 index where pop dup wcheck { 3 1 roll put } { pop def } ifelse setpagedevice", "7"},
+  });
+}
+
+TEST(Prolog, ReadsProceduresLongerThanTheOperandStack) {
+  const auto repeated = [](const std::string& text, int count) {
+    std::string result;
+    while (count-- > 0) result += text;
+    return result;
+  };
+  expect_results({
+      {"0 {" + repeated(" [ (a) /b { 1 } ] length add", 5000) + " } exec", "15000"},
+      {"{" + repeated(" 1", 66000) + " }", "error: limitcheck"},
+      {repeated("{", 70000), "error: stackoverflow"},
+  });
+}
+
 TEST(Prolog, FindsAndScalesFonts) {
   expect_results({
       {"[ /NoSuchFont (Helvetica) (No such) 7 ] { findfont /FontName get } forall",
