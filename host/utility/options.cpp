@@ -25,7 +25,7 @@ bool hand_out(const Option& option, void* value, uint32_t* size) {
 int32_t UTGetOption(UTOptionSet* set, uint32_t option, void* value, uint32_t* size) {
   if (!set) return 0;
   switch (option) {
-    case UT_OPTION_REFUSE_JPEG: return hand_out(set->refuse_jpeg, value, size);
+    case UTOPT_DISABLE_DCT: return hand_out(set->refuse_jpeg, value, size);
     case UT_OPTION_TEMP_DIRECTORY: return set->temp_directory.path[0] && hand_out(set->temp_directory, value, size);
     default: return 0;
   }

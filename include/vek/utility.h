@@ -6,7 +6,7 @@
 #include <vek/contract.h>
 
 enum {
-  UT_OPTION_REFUSE_JPEG = 0x42B5F,   // a uint32_t; not 0: the DCT filters are refused
+  UTOPT_DISABLE_DCT = 0x42B5F,   // a uint32_t; not 0: the DCT filters are refused
   UT_OPTION_TEMP_DIRECTORY = 338487  // a UTDirectoryOption
 };
 
@@ -35,7 +35,7 @@ VEK_API int32_t UTGetOption(UTOptionSet* set, uint32_t option, void* value, uint
 // A zero-filled block that is released with free, or null.
 VEK_API void* UTGlobalAllocFunction(uint32_t size);
 
-// Sets UT_OPTION_REFUSE_JPEG.
+// Sets UTOPT_DISABLE_DCT.
 VEK_API void UTSetRefuseJpeg(uint32_t refuse);
 
 // Sets UT_OPTION_TEMP_DIRECTORY; null or empty unsets it. Answers 0, or -1 for a path that does not fit.

@@ -119,6 +119,9 @@ struct CitDecoder {
   enum class State { kCodes, kFirstOfPair, kSecondOfPair, kLiterals, kColorAfterExit, kTag };
 
   bool take_bit(bool bit);
+  bool may_be_fill() const;
+  bool take_fill(bool bit);
+  bool take_code_bit(bool bit);
   const CodeTree& tree() const;
   bool two_dimensional() const;
   bool take_word(Word word);
@@ -142,13 +145,15 @@ struct CitDecoder {
   bool white_ = true;
   int pending_run_ = 0;
   int ends_of_line_ = 0;
+  int skipped_bits_ = 0;  // between the last row and the byte boundary
+  int held_zeros_ = 0;    // since then
   std::optional<bool> tag_;  // true announces a one-dimensional row
   int64_t rows_done_ = 0;
 };
 
 bool CitDecoder::take_byte(uint8_t byte) {
-  for (int mask = 0x80; mask && !ended_; mask >>= 1) {
-    if (!take_bit(byte & mask)) {
+  for (int bits_left = 7; bits_left >= 0 && !ended_; --bits_left) {
+    if (!take_bit(byte >> bits_left & 1)) {
       ended_ = true;
       return false;
     }
@@ -157,7 +162,7 @@ bool CitDecoder::take_byte(uint8_t byte) {
     ended_ = ends_of_line_ >= fax_end_mark_count(params_.k);
     if (a0_ < params_.columns) continue;
     finish_row();
-    if (params_.encoded_byte_align) break;
+    if (params_.encoded_byte_align) skipped_bits_ = std::exchange(bits_left, 0);
   }
   return true;
 }
@@ -166,13 +171,34 @@ bool CitDecoder::take_bit(bool bit) {
   switch (state_) {
     case State::kTag: tag_ = bit; break;
     case State::kColorAfterExit: white_ = bit; break;
-    default: {
-      const Word word = tree().match(node_, bit);
-      return word.meaning == Meaning::kIncomplete || take_word(word);
-    }
+    default: return may_be_fill() ? take_fill(bit) : take_code_bit(bit);
   }
   state_ = State::kCodes;
   return true;
+}
+
+// Fax machines align a row by zeros in front of its end-of-line code, so that the code ends on the byte boundary.
+bool CitDecoder::may_be_fill() const {
+  const bool before_row = state_ == State::kCodes && node_ == CodeTree::kRoot && a0_ < 0 && pending_run_ == 0;
+  return params_.encoded_byte_align && params_.end_of_line && before_row;
+}
+
+// Holds zeros back until a 1 shows whether they were an end of line or the start of the row's first code.
+bool CitDecoder::take_fill(bool bit) {
+  constexpr int kZeros = kFaxEndOfLine.size() - 1;
+  if (!bit) {
+    held_zeros_ = std::min(held_zeros_ + 1, kZeros);
+    return true;
+  }
+  const int zeros = std::exchange(held_zeros_, 0);
+  if (zeros + std::exchange(skipped_bits_, 0) >= kZeros) return take_word({Meaning::kEndOfLine});
+  for (int i = 0; i < zeros; ++i) tree().match(node_, false);
+  return take_code_bit(true);
+}
+
+bool CitDecoder::take_code_bit(bool bit) {
+  const Word word = tree().match(node_, bit);
+  return word.meaning == Meaning::kIncomplete || take_word(word);
 }
 
 const CodeTree& CitDecoder::tree() const {

@@ -16,7 +16,8 @@
 constexpr int JPG_END = -1;
 constexpr int JPG_ERROR = -2;
 
-// An image of several scans is held whole, in memory or in a temporary file. One that needs more than this is refused.
+// An image of several scans is held whole, in memory or in a temporary file. All such images together get this much;
+// one that does not fit is an error.
 constexpr uint64_t kMaxJpegCoefficientBytes = uint64_t{256} << 20;
 
 struct JpgEncoder;

@@ -9,6 +9,9 @@ namespace {
 
 constexpr std::array<JOCTET, 2> kEndOfImage = {0xFF, JPEG_EOI};
 
+// What all decoders hold now. A document can keep any number of them open, each in the middle of its image.
+uint64_t coefficient_bytes_held = 0;
+
 uint64_t coefficient_bytes(const jpeg_decompress_struct& record) {
   uint64_t blocks = 0;
   for (const jpeg_component_info& component : std::span(record.comp_info, record.num_components)) {
@@ -29,7 +32,10 @@ struct JpgDecoder {
     install_source();
     install_monitor();
   }
-  ~JpgDecoder() { jpeg_destroy_decompress(&record_); }
+  ~JpgDecoder() {
+    jpeg_destroy_decompress(&record_);
+    hold_coefficients(0);
+  }
 
   bool complete() const { return created_; }
 
@@ -49,6 +55,7 @@ struct JpgDecoder {
   int next_input();
   void fill_input();
   void skip_input(size_t count);
+  bool hold_coefficients(uint64_t bytes);
   bool start();
   bool read_row();
 
@@ -60,6 +67,7 @@ struct JpgDecoder {
   jpeg_progress_mgr monitor_{};
   bool created_ = false;
   bool ended_ = false;
+  uint64_t coefficient_bytes_ = 0;
   JOCTET input_ = 0;
   size_t row_size_ = 0;
   CodecArray<JSAMPLE> row_{nullptr, nullptr};
@@ -109,11 +117,20 @@ void JpgDecoder::skip_input(size_t count) {
   while (count > 0 && next_input() >= 0) --count;
 }
 
+// Changes this decoder's share of the limit, and answers whether there was room.
+bool JpgDecoder::hold_coefficients(uint64_t bytes) {
+  const uint64_t total = coefficient_bytes_held - coefficient_bytes_ + bytes;
+  if (total > kMaxJpegCoefficientBytes) return false;
+  coefficient_bytes_held = total;
+  coefficient_bytes_ = bytes;
+  return true;
+}
+
 bool JpgDecoder::start() {
   bool fits = false;
   const bool started = guard_.enter([&] {
     jpeg_read_header(&record_, TRUE);
-    fits = !jpeg_has_multiple_scans(&record_) || coefficient_bytes(record_) <= kMaxJpegCoefficientBytes;
+    fits = !jpeg_has_multiple_scans(&record_) || hold_coefficients(coefficient_bytes(record_));
     if (fits) jpeg_start_decompress(&record_);
   });
   if (!started || !fits) return false;
@@ -129,7 +146,7 @@ bool JpgDecoder::read_row() {
   rest_of_row_ = {row, row_size_};
   ended_ = record_.output_scanline == record_.output_height;
   // All samples have arrived, so an error on the way to the end marker harms nobody.
-  if (ended_) guard_.enter([this] { jpeg_finish_decompress(&record_); });
+  if (ended_ && guard_.enter([this] { jpeg_finish_decompress(&record_); })) hold_coefficients(0);
   return true;
 }
 

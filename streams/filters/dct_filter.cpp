@@ -15,7 +15,7 @@ namespace {
 bool switched_off_by_host() {
   int32_t value = 0;
   uint32_t size = sizeof value;
-  return UTGetGlobalOption(UT_OPTION_REFUSE_JPEG, &value, &size) == 0 && value != 0;
+  return UTGetGlobalOption(UTOPT_DISABLE_DCT, &value, &size) == 0 && value != 0;
 }
 
 class FFsJpegDecoder : public FFsFilter {

@@ -60,6 +60,15 @@ TEST(Fax, AgreesWithLibtiff) {
   }
 }
 
+TEST(Fax, TakesFillBitsBeforeAlignedEndsOfLine) {
+  const std::string rows = noise(40 * 3);
+  for (const int k : {0, 2}) {
+    const std::string code = tiff_strip(k ? "g3:2d:fill" : "g3:1d:fill", netpbm("P4", 24, 40, rows));
+    const CcittParams params{.k = k, .end_of_line = true, .encoded_byte_align = true, .columns = 24, .black_is_1 = true};
+    EXPECT_EQ(decode(code, params), rows + "|") << k;
+  }
+}
+
 TEST(Fax, ReadsItsOwnCodeAndStopsBehindTheEndMarks) {
   for (const int k : {-1, 0, 1, 2, 5}) {
     for (int flags = 0; flags < 8; ++flags) {

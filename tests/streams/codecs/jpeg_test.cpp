@@ -118,10 +118,20 @@ TEST(Jpeg, RefusesVastImagesAndCanBeCancelledInLargeOnes) {
   EXPECT_EQ(trap_of_reading(decoder(claiming_size(jpeg, 65000))), ERR_BADDATA);
   EXPECT_FALSE(FFSJPEG_New(FFS_New<StringTarget>().get(), INT32_MAX, 1, 4, FFS_WRITE));
 
-  const Ref<FFs> filter = decoder(claiming_size(jpeg, 2000));
-  const ScopeExit reset([] { poll_reset(nullptr); });
-  poll_reset([] { return 1; });
-  EXPECT_THROW(filter->ffsPeek(), Trap);  // before the first row
+  const auto trap_when_cancelled = [&](int size) {
+    poll_reset([] { return 1; });
+    const auto trap = HeldHandler(ERR_StandardHandler).run([&] { decoder(claiming_size(jpeg, size))->ffsPeek(); });
+    poll_reset(nullptr);
+    return trap ? trap->info.code : 0;
+  };
+  constexpr int kNearlyAllThatFits = 11560;
+  EXPECT_EQ(trap_when_cancelled(kNearlyAllThatFits), ERR_CANCELLED);  // before the first row
+
+  const Ref<FFs> under_way = decoder(claiming_size(jpeg, 1000));
+  under_way->ffsPeek();
+  EXPECT_EQ(trap_when_cancelled(kNearlyAllThatFits), ERR_BADDATA);
+  under_way->ffsFlush();
+  EXPECT_EQ(trap_when_cancelled(kNearlyAllThatFits), ERR_CANCELLED);
 }
 
 TEST(Jpeg, CanBeSwitchedOffByTheHost) {
