@@ -117,8 +117,10 @@ bool start_with_device(Arguments arguments) {
 
 // Frees whatever there is of a run. Answers 1 when closing the device traps.
 int shut_down(bool device_opened) {
-  // What a cancelled document left in its output files is still written.
-  const PollState polling = std::exchange(poll_state, {});
+  // What a cancelled document left in its output files is still written. But closing a filter can set off any amount
+  // of coding, and the embedder is no longer asked, so there is a fixed allowance.
+  constexpr int64_t kClosingWork = 1 << 19;
+  const PollState polling = std::exchange(poll_state, {.work_left = kClosingWork, .proc = [] { return 1; }});
   delete[] std::exchange(psc->gstate_stack, nullptr);
   gxs = nullptr;
   psffin();

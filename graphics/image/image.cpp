@@ -11,8 +11,8 @@
 
 namespace {
 
-// Keeps a row within a few tens of megabytes, and every size that is worked out from the width within 32 bits.
-constexpr int32_t kMaxImageWidth = 1 << 22;
+// Keeps an image's buffers within ten megabytes, and every size that is worked out from the width within 32 bits.
+constexpr int32_t kMaxImageWidth = 1 << 20;
 
 int draw_rows(const Image& image, ImageReader& reader, RowConverter& converter) {
   ImageOutput output(image, converter.mode());

@@ -1,3 +1,4 @@
+#include "base/poll.h"
 #include "base/trap.h"
 #include "streams/filters/digits.h"
 #include "streams/filters/text_filters.h"
@@ -69,6 +70,7 @@ class HexEncoder : public FFsFilter {
 
   bool ffsPutc(int byte) override {
     constexpr char kDigits[] = "0123456789ABCDEF";
+    poll_work();  // each such filter of a chain doubles the work
     if (!below().ffsPutc(kDigits[byte >> 4 & 15]) || !below().ffsPutc(kDigits[byte & 15])) return false;
     if ((line_length_ += 2) < kLineLength) return true;
     line_length_ = 0;

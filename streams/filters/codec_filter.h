@@ -1,6 +1,7 @@
 // What the filters over a codec share: the callbacks that join the codec to the stream below.
 #pragma once
 
+#include "base/poll.h"
 #include "streams/stream.h"
 
 // The base of an encoding filter. A codec's put callback cannot fail, so a refusal of the target is remembered here.
@@ -11,6 +12,7 @@ class FFsCodecEncoder : public FFsFilter {
   // The put callback, and the argument that goes with it.
   static void put(int byte, void* arg, void* /*caller*/) {
     auto& filter = *static_cast<FFsCodecEncoder*>(arg);
+    poll_work();  // a chain of encoders can expand one byte without bound
     // A trap of the target is a refusal too.
     if (std::exchange(filter.all_written_, false)) filter.all_written_ = filter.below().ffsPutc(byte);
   }
