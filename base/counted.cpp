@@ -111,6 +111,8 @@ void OBJ_Purge(int32_t level) {
   }
 }
 
+bool OBJ_IsPurging() { return purging; }
+
 ObjHandle OBJ_Publish(ObjHeader* object) {
   if (object->handle != ObjHandle::kNone) return object->handle;
   const uint32_t slot = take_slot();

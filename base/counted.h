@@ -58,6 +58,9 @@ VEK_EXPORT void OBJ_SetLevel(int32_t level);
 // its source is still there.
 VEK_EXPORT void OBJ_Purge(int32_t level);
 
+// Whether a purge is what runs the present destructor.
+bool OBJ_IsPurging();
+
 // The object's handle, made on first use. The handle owns one reference until it is revoked.
 ObjHandle OBJ_Publish(ObjHeader* object);
 

@@ -35,9 +35,10 @@ class FFsCcittDecoder : public FFsFilter {
     return !queue_.empty();
   }
 
-  // Whoever reads the source next must find it behind the end marks.
+  // Whoever reads the source next must find it behind the end marks. After a purge nobody does, and a string that the
+  // source reads may be gone already.
   bool ffsClose() override {
-    ffsFlush();
+    if (!OBJ_IsPurging()) ffsFlush();
     return true;
   }
 

@@ -42,12 +42,14 @@ TEST(FilterOperator, MakesEncodersThatTheDecodersUndo) {
       setup);
 }
 
-// Closing these to the end would take minutes.
+// Closing these to the end would take minutes, and the first would read a string that is freed by then.
 TEST(FilterOperator, FiltersLeftOpenDoNotHoldUpTheShutDown) {
   expect_results({
-      {"65535 string 0 1 65534 {1 index exch 255 put} for << /K -1 /Columns 1048576 >> /CCITTFaxDecode filter", "-file-"},
+      {"65535 string 0 1 65534 {1 index exch 255 put} for << /K -1 /Columns 1048576 >> /CCITTFaxDecode filter",
+       "-file-"},
       {"(x) << /Columns 65536 >> /CCITTFaxEncode filter << /Columns 1 /Rows 1 /Colors 1 >> /DCTEncode filter "
-       "30 {/ASCIIHexEncode filter} repeat", "-file-"},
+       "30 {/ASCIIHexEncode filter} repeat",
+       "-file-"},
   });
 }
 
