@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "base/find_or_trap.h"
 #include "base/trap.h"
 #include "filter/file_information.h"
 #include "filter/host_messages.h"
@@ -41,7 +42,7 @@ const UnxProcEntry kEntries[] = {
 bool load_settings(SetupBlock& setup, std::string_view profile, std::string_view mode) {
   char path[VEK_PATH_SIZE];
   if (!store_whole(path, profile)) return false;
-  if (GetProfileDirectory(path, import_szDLLName)) {
+  if (!find_or_trap([&] { return GetProfileDirectory(path, import_szDLLName) == 0; })) {
     xUseDefaultSettings(setup);
     return true;
   }

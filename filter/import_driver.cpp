@@ -39,10 +39,17 @@ void adopt_box_pass(bool has_comment) {
   device_state.page_count = device_state.counted_pages;
 }
 
-void count_pages_by_comment(const char* input) {
+// Answers false for an input that cannot be read: a guess could lose its blank pages.
+bool count_pages_by_comment(const char* input) {
   G_Interp->progress = 0;
-  device_state.page_count = 1;
-  if (!psnpages(input, &device_state.page_count)) device_state.page_count = 1;
+  device_state.page_count = count_pages(input);
+  return device_state.page_count > 0;
+}
+
+int refuse_unreadable_input() {
+  if (device_state.abort_code) return VEK_ERROR_RUN_FAILED;
+  ulogen_error(*G_Interp, VEK_ERROR_BAD_INPUT);
+  return VEK_ERROR_NO_INPUT;
 }
 
 void announce_output_pass() {
@@ -109,11 +116,7 @@ int vekl(const char* input) {
   poll_reset(check_for_abort);  // a probe may have to read all of a long input
 
   const int probed = psbbox(input, device_state.comment_box);
-  if (device_state.abort_code) return VEK_ERROR_RUN_FAILED;
-  if (probed < 0) {
-    ulogen_error(*G_Interp, VEK_ERROR_BAD_INPUT);
-    return VEK_ERROR_NO_INPUT;
-  }
+  if (probed < 0 || device_state.abort_code) return refuse_unreadable_input();
   const bool has_comment = probed > 0;
   if (!has_comment) std::copy(std::begin(kDefaultBox), std::end(kDefaultBox), device_state.comment_box);
   device_state.extent = box_in_device_units(device_state.comment_box);
@@ -122,8 +125,8 @@ int vekl(const char* input) {
   if (device_state.has_box_pass) {
     if (vekl_bboxpass(input)) return VEK_ERROR_RUN_FAILED;
     adopt_box_pass(has_comment);
-  } else {
-    count_pages_by_comment(input);
+  } else if (!count_pages_by_comment(input)) {
+    return refuse_unreadable_input();
   }
   if (!is_in_writer_range(device_state.extent)) {
     ulogen_error(*G_Interp, VEK_ERROR_BAD_INPUT, "limitcheck", "BoundingBox");

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/find_or_trap.h"
 #include "base/trap.h"
 #include "filter/module_data.h"
 #include "filter/string_table.h"
@@ -26,10 +27,14 @@ std::string table_text(int16_t id) {
   return text;
 }
 
+void read_profile(const SetupBlock& setup, const char* section, const char* key, char* value, uint32_t size) {
+  if (!setup.profile_path[0]) return;
+  find_or_trap([&] { return GetPrivateProfileString(section, key, "", value, size, setup.profile_path); });
+}
+
 std::string profile_value(const SetupBlock& setup, const char* section, const std::string& key, uint32_t size) {
-  if (!setup.profile_path[0]) return {};
   std::vector<char> value(size);
-  GetPrivateProfileString(section, key.c_str(), "", value.data(), size, setup.profile_path);
+  read_profile(setup, section, key.c_str(), value.data(), size);
   return value.data();
 }
 
@@ -85,9 +90,7 @@ void store_font(SetupBlock& setup, int index, std::string_view value) {
 // The modes of the profile, the preferred ones first.
 std::vector<std::string> mode_names(const SetupBlock& setup) {
   std::vector<char> keys(kKeyListSize + 1);
-  if (setup.profile_path[0]) {
-    GetPrivateProfileString(szUL_Filter, nullptr, "", keys.data(), kKeyListSize, setup.profile_path);
-  }
+  read_profile(setup, szUL_Filter, nullptr, keys.data(), kKeyListSize);
   std::vector<std::string> modes;
   for (const char* key = keys.data(); *key; key += std::strlen(key) + 1) {
     if (*key != kControlKeyMark) modes.emplace_back(key);

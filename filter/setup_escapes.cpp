@@ -16,6 +16,17 @@ namespace {
 
 bool is_word_size(int32_t size) { return size == VEK_ESCAPE_WORD_SIZE || size == sizeof(void*); }
 
+// Makes all the names or none.
+bool name_pages(const char** names, int32_t count) {
+  for (int32_t made = 0; made < count; ++made) {
+    names[made] = strdup(PageName(made + 1).text);
+    if (names[made]) continue;
+    while (made > 0) std::free(const_cast<char*>(std::exchange(names[--made], nullptr)));
+    return false;
+  }
+  return true;
+}
+
 int32_t apply_escape(FilterOptions& options, MemoryHandle handle, int32_t escape, int32_t size, void* data, void* out,
                      void* extra) {
   switch (escape) {
@@ -59,12 +70,10 @@ int32_t xEscapeSetup(MemoryHandle handle, int32_t escape, int32_t size, void* da
 int32_t EscapeSetup(MemoryHandle, int32_t, int32_t, void*, void*, void*) { return 0; }
 
 int32_t inquireSlideList(int32_t most, const char** names, const char* input, UloIOProc /*io_proc*/) {
-  int32_t count = -1;
-  if (!psnpages(text_or_empty(input), &count)) count = 1;
+  const int32_t count = count_pages(text_or_empty(input));
   if (!names) return count;
   names[0] = "PostScript File";
-  for (int32_t i = 0; i < std::min(count, most); ++i) names[i + 1] = strdup(PageName(i + 1).text);
-  return count;
+  return name_pages(names + 1, std::min(count, most)) ? count : -1;
 }
 
 int32_t selectSlideList(FilterOptions& options, int32_t count, const uint32_t* pages) {

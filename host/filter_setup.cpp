@@ -5,6 +5,7 @@
 #include "host/failure.h"
 #include "runtime/memory.h"
 #include "runtime/profile.h"
+#include "runtime/resource.h"
 
 namespace {
 
@@ -21,6 +22,11 @@ fs::path profile_path(const std::string& asked_for) {
   return asked_for;
 }
 
+bool has_resources(const char* library) {
+  return std::unique_ptr<ResourceKey, decltype(&uloFreeResList)>(uloListResource(library, RES_ANY, RES_ANY),
+                                                                 uloFreeResList) != nullptr;
+}
+
 bool profile_sets_box_mode(const SetupBlock& block) {
   char value[VEK_NAME_SIZE];
   return GetPrivateProfileString(block.mode_name, "BoundingBox", "", value, sizeof value, block.profile_path) > 0;
@@ -34,6 +40,9 @@ FilterSetup::FilterSetup(const Request& request)
   if (access(library_path_.c_str(), R_OK) != 0) throw system_failure(cannot_load, errno);
   library_.reset(UnxLoadSharedLib(library_path_.c_str()));
   if (!library_) throw Failure{Exit::kFailed, cannot_load};
+  if (!has_resources(library_path_.c_str())) {
+    throw Failure{Exit::kFailed, cannot_load + ": it has lost its built-in files, which strip removes"};
+  }
 
   const auto destroy = entry<DestroySetupProc>(VEK_ENTRY_DESTROY_SETUP);
   setup_ = {entry<CreateSetupProc>(VEK_ENTRY_CREATE_SETUP)(nullptr, profile_path_.c_str(), nullptr, 0), destroy};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <exception>
 
 // Answers what `body` answers, or `failure` when the standard library runs out of room inside it. The runtime's
@@ -9,6 +10,7 @@ Result memory_guard(Result failure, Body&& body) noexcept {
   try {
     return body();
   } catch (const std::exception&) {
+    errno = ENOMEM;
     return failure;
   }
 }

@@ -11,6 +11,7 @@
 
 #include "runtime/descriptor.h"
 #include "runtime/memory.h"
+#include "runtime/system_failure.h"
 #include "runtime/text.h"
 
 namespace {
@@ -71,7 +72,7 @@ int FindFilter(char* name, int16_t size) {
 int uloPathOpen(const char* name, int flags) {
   int descriptor = -1;
   const auto try_path = [&](const char* path) { return (descriptor = open(path, flags | O_CLOEXEC, 0666)) >= 0; };
-  if (!try_path(name)) search(name, try_path);
+  if (!try_path(name) && !system_failed()) search(name, try_path);
   return descriptor;
 }
 

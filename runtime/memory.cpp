@@ -1,6 +1,7 @@
 #include "runtime/memory.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@ MemoryHandle GlobalAlloc(uint32_t flags, uint32_t size) {
   if (!handle) {
     std::printf("GlobalAlloc function failed due to insufficient memory: needs %ld bytes memory!!\n",
                 static_cast<long>(block_size(size)));
+    errno = ENOMEM;
     return nullptr;
   }
   const auto address = reinterpret_cast<uintptr_t>(handle);

@@ -14,6 +14,7 @@
 
 #include "runtime/descriptor.h"
 #include "runtime/guard.h"
+#include "runtime/system_failure.h"
 #include "runtime/text.h"
 
 namespace {
@@ -93,7 +94,8 @@ std::string default_profile_name(const char* module_path) {
 
 // Opens a profile, and leaves the path that opened in `path`.
 OwnedFile open_profile(std::string& path, int32_t mode) {
-  if (OwnedFile file = open_file(path.c_str(), mode)) return file;
+  errno = 0;
+  if (OwnedFile file = open_file(path.c_str(), mode); file || system_failed()) return file;
   std::string other = in_profile_folder(path);
   OwnedFile file = open_file(other.c_str(), mode);
   if (file) path = std::move(other);

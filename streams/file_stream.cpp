@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "base/find_or_trap.h"
 #include "base/poll.h"
 #include "base/trap.h"
 #include "runtime/file.h"
@@ -180,7 +181,9 @@ class FFsBase : public FFs {
 };
 
 // Loads a copy of a built-in file from the filter's library; null when it is not there.
-UloResource* VEKRC_Get(int index) { return uloLoadResource(import_szDLLName, RES_IMAGE, index + 1); }
+UloResource* VEKRC_Get(int index) {
+  return find_or_trap([=] { return uloLoadResource(import_szDLLName, RES_IMAGE, index + 1); });
+}
 
 // Frees that copy.
 void VEKRC_Free(UloResource* resource) { uloFreeResource(resource); }
@@ -220,7 +223,7 @@ OwnedFile open_handle(const std::string& path, uint32_t mode) {
 
 Ref<FFsBase> open_path(std::string_view path, uint32_t mode) {
   if (path.empty() || path.find('\0') != path.npos) return nullptr;
-  OwnedFile file = open_handle(std::string(path), mode);
+  OwnedFile file = find_or_trap([=] { return open_handle(std::string(path), mode); });
   if (!file) return nullptr;
   Ref<FFsBase> stream = FFS_New<FFsBase>(std::move(file), mode);
   if ((mode & FFS_APPEND) && !stream->ffsSeek(0, FFS_SEEK_END)) return nullptr;

@@ -139,3 +139,8 @@ int psnpages(std::string_view name, int32_t* count) {
     return 1;
   });
 }
+
+int32_t count_pages(std::string_view name) {
+  int32_t count = -1;
+  return psnpages(name, &count) ? count : 1;
+}

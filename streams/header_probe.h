@@ -12,3 +12,6 @@ int psbbox(std::string_view name, float box[4]);
 // Stores the count of "%%Pages:" and answers 1, or answers 0 when there is none above 0. An unreadable input answers 1
 // and leaves the count alone.
 int psnpages(std::string_view name, int32_t* count);
+
+// The pages that the input declares: 1 when it does not say, -1 when it cannot be read.
+int32_t count_pages(std::string_view name);

@@ -32,17 +32,26 @@ class TestHost {
     std::filesystem::create_symlink(UTILITY_LIBRARY, installed / "libqv_ut.so");
     std::filesystem::create_symlink(FILTER_LIBRARY, installed / VEK_FILTER_LIBRARY);
     if (writer) std::filesystem::create_symlink(writer, installed / "kzunx2.flt");
-    library.reset(UnxLoadSharedLib((installed / VEK_FILTER_LIBRARY).c_str()));
-    if (!library) throw std::runtime_error("the filter does not load");
     status.data = this;
     status.callback = hear;
     params.status = &status;
     if (text_or_empty(writer) == RECORDING_WRITER) params.writer_open_word = reinterpret_cast<intptr_t>(&recording);
-    create_setup();
+    load();
   }
-  ~TestHost() { destroy_setup(); }
+  ~TestHost() { unload(); }
   TestHost(const TestHost&) = delete;
   TestHost& operator=(const TestHost&) = delete;
+
+  void load() {
+    library.reset(UnxLoadSharedLib((folder_.path() + "/lib/" VEK_FILTER_LIBRARY).c_str()));
+    if (!library) throw std::runtime_error("the filter does not load");
+    create_setup();
+  }
+
+  void unload() {
+    destroy_setup();
+    library.reset();
+  }
 
   template <class Proc>
   Proc entry(const char* name) const {
