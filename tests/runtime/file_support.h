@@ -4,18 +4,11 @@
 #include <sys/resource.h>
 
 #include <csignal>
-#include <random>
 #include <string>
 
 #include "runtime/file.h"
 #include "runtime/memory.h"
-
-inline std::string random_bytes(size_t count, unsigned seed = 1) {
-  std::minstd_rand random(seed);
-  std::string bytes(count, '\0');
-  for (char& byte : bytes) byte = static_cast<char>(random() >> 8);
-  return bytes;
-}
+#include "tests/support/random_bytes.h"
 
 inline std::string read_text(UloFile* file, int32_t limit) {
   std::string bytes(limit, '\0');

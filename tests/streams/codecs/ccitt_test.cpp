@@ -41,7 +41,7 @@ std::string chart() {
   for (int run = 64; run < 2700; run += 64) add_row(run, run + 1);
   for (const int white : {9, 12, 10, 9, 6, 8, 40}) add_row(white, 9);
   add_row(0, kChartColumns);
-  return rows + noise(4 * kChartColumns / 8);
+  return rows + random_bytes(4 * kChartColumns / 8);
 }
 
 TEST(Fax, AgreesWithLibtiff) {
@@ -61,10 +61,11 @@ TEST(Fax, AgreesWithLibtiff) {
 }
 
 TEST(Fax, TakesFillBitsBeforeAlignedEndsOfLine) {
-  const std::string rows = noise(40 * 3);
+  const std::string rows = random_bytes(40 * 3);
   for (const int k : {0, 2}) {
     const std::string code = tiff_strip(k ? "g3:2d:fill" : "g3:1d:fill", netpbm("P4", 24, 40, rows));
-    const CcittParams params{.k = k, .end_of_line = true, .encoded_byte_align = true, .columns = 24, .black_is_1 = true};
+    const CcittParams params{
+        .k = k, .end_of_line = true, .encoded_byte_align = true, .columns = 24, .black_is_1 = true};
     EXPECT_EQ(decode(code, params), rows + "|") << k;
   }
 }
@@ -79,7 +80,7 @@ TEST(Fax, ReadsItsOwnCodeAndStopsBehindTheEndMarks) {
                                  .encoded_byte_align = (flags & 4) != 0,
                                  .columns = columns};
         for (int count = 0; count < 12; ++count) {  // moves the end marks through all positions in a byte
-          const std::string rows = noise(count * columns / 8);
+          const std::string rows = random_bytes(count * columns / 8);
           ASSERT_EQ(decode(encode(rows, params) + "next", params), rows + "|next") << k << " " << flags << " " << count;
         }
       }

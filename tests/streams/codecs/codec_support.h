@@ -5,25 +5,20 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 
 #include "runtime/numeric.h"
 #include "tests/support/chunked_stream.h"
+#include "tests/support/random_bytes.h"
+#include "tests/support/scratch_folder.h"
 
 // What a shell command prints. It runs in a folder of its own, where the file "in" holds `input`.
 inline std::string run_tool(const std::string& command, const std::string& input) {
-  std::string folder = testing::TempDir() + "vek-tool-XXXXXX";
-  EXPECT_TRUE(mkdtemp(folder.data()));
-  std::ofstream(folder + "/in", std::ios::binary) << input;
-  EXPECT_EQ(std::system(("cd '" + folder + "' && (" + command + ") >out").c_str()), 0) << command;
-  std::ostringstream output;
-  output << std::ifstream(folder + "/out", std::ios::binary).rdbuf();
-  std::filesystem::remove_all(folder);
-  return output.str();
+  const ScratchFolder folder;
+  write_file("in", input);
+  EXPECT_EQ(std::system(("(" + command + ") >out").c_str()), 0) << command;
+  return read_file("out");
 }
 
 // A netpbm image as libtiff compresses it into a single strip.
@@ -44,14 +39,6 @@ inline std::string tiff_strip(const std::string& compression, const std::string&
 inline std::string netpbm(const std::string& magic, int width, int height, const std::string& samples) {
   const std::string size = std::to_string(width) + " " + std::to_string(height);
   return magic + "\n" + size + (magic == "P4" ? "\n" : "\n255\n") + samples;
-}
-
-// Always the same bytes, each below `bound`.
-inline std::string noise(size_t count, unsigned bound = 256) {
-  std::mt19937 dice(1);
-  std::string bytes(count, 0);
-  for (char& byte : bytes) byte = static_cast<char>(dice() % bound);
-  return bytes;
 }
 
 // Packs '0' and '1' into bytes, padded with zeros. Spaces are for the reader.

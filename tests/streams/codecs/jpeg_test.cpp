@@ -17,7 +17,7 @@ namespace {
 
 std::string cjpeg(const std::string& options, int width, int height, int colors) {
   return run_tool("cjpeg " + options + " in",
-                  netpbm(colors == 1 ? "P5" : "P6", width, height, noise(width * height * colors)));
+                  netpbm(colors == 1 ? "P5" : "P6", width, height, random_bytes(width * height * colors)));
 }
 
 // The last `count` bytes of the image, which are its samples.
@@ -85,7 +85,7 @@ TEST(Jpeg, DecodesLikeDjpegAndStopsBehindTheEndMarker) {
 
 TEST(Jpeg, EncodesLikeCjpeg) {
   for (const int colors : {1, 3})
-    EXPECT_TRUE(encode(noise(37 * 21 * colors), 37, 21, colors) == cjpeg("", 37, 21, colors));
+    EXPECT_TRUE(encode(random_bytes(37 * 21 * colors), 37, 21, colors) == cjpeg("", 37, 21, colors));
   for (const int colors : {2, 4}) {
     const std::string flat(64 * colors, '\x40');
     EXPECT_EQ(rest_of(*decoder(encode(flat, 8, 8, colors))), flat);
@@ -167,8 +167,9 @@ TEST(Jpeg, HoldsALargeProgressiveImageInATemporaryFileWhereItCan) {
   const bool uses_files = true;
   EXPECT_EQ(jpeg_mem_init(nullptr), 1000000);  // naming the layer is what links it into this program
 #endif
-  std::string folder = testing::TempDir() + "a-name-that-is-too-long-for-the-field-that-libjpeg-has-for-it-XXXXXX";
-  ASSERT_TRUE(mkdtemp(folder.data()));
+  const ScratchFolder scratch;
+  const std::string folder = scratch.path() + "/a-name-that-is-too-long-for-the-field-that-libjpeg-has-for-it";
+  std::filesystem::create_directory(folder);
   UTSetTempDirectory(folder.c_str());
   const ScopeExit reset([] { UTSetTempDirectory(nullptr); });
   const std::string jpeg = cjpeg("-progressive -quality 20", 900, 900, 1);

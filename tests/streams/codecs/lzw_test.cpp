@@ -27,9 +27,9 @@ Decoded decode(const std::string& code, int maxbits = 12) {
 }
 
 TEST(Lzw, AgreesWithLibtiff) {
-  const std::string text = std::string(3000, 'a') + noise(3000, 16);  // reaches twelve bits
+  const std::string text = std::string(3000, 'a') + random_bytes(3000, 1, 16);  // reaches twelve bits
   EXPECT_TRUE(encode(text) == tiff_strip("lzw", netpbm("P5", text.size(), 1, text)));
-  const std::string longer = text + noise(30000);  // clears the dictionary
+  const std::string longer = text + random_bytes(30000);  // clears the dictionary
   EXPECT_TRUE(decode(tiff_strip("lzw", netpbm("P5", longer.size(), 1, longer))) == Decoded(longer, ACT_END));
 }
 
@@ -37,7 +37,7 @@ TEST(Lzw, FindsTheEndCodeWhereverTheWidthChanges) {
   for (const int maxbits : {9, 10, 16}) {
     for (const size_t around : {8, 255, 770}) {
       for (size_t length = around - 8; length < around + 16; ++length) {
-        const std::string text = noise(length);
+        const std::string text = random_bytes(length);
         ASSERT_EQ(decode(encode(text, maxbits) + "next", maxbits), Decoded(text, ACT_END)) << maxbits << " " << length;
       }
     }
