@@ -1,3 +1,4 @@
+// Clean-up for state that no object owns. A trap may leave any scope, so what has to be undone is tied to the scope.
 #pragma once
 
 #include <utility>

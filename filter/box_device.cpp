@@ -108,7 +108,7 @@ int psdvbbox(int code, void* argument) {
 void psdvbbox_extend(int32_t x, int32_t y) {
   // A point beyond the writer's range has the import refused, so it counts only as far as the document lets it show.
   if (const std::optional<IntBox>& clip = device_state.document_clip; clip && !is_in_writer_range(IntPoint{x, y})) {
-    if (clip->x0 > clip->x1 || clip->y0 > clip->y1) return;
+    if (is_empty(*clip)) return;
     x = std::clamp(x, clip->x0, clip->x1);
     y = std::clamp(y, clip->y0, clip->y1);
   }

@@ -11,7 +11,6 @@ namespace {
 using Route = DeviceImage::Route;
 
 constexpr size_t kBandBytes = 16384;
-constexpr size_t kRowAlignment = 4;
 constexpr int kRgbBytes = 3;
 constexpr int64_t kMaxPatternBytes = INT16_MAX;
 constexpr int16_t kPatternIndex = 10;
@@ -31,9 +30,8 @@ TobzPoint corner_point(Point point) { return writer_point(point.x, point.y); }
 bool size_fits() { return image.width <= INT16_MAX && image.height <= INT16_MAX; }
 
 bool corners_fit() {
-  return std::all_of(image.corners.begin(), image.corners.end(), [](Point corner) {
-    return is_in_writer_range(IntPoint{saturate<int32_t>(corner.x), saturate<int32_t>(corner.y)});
-  });
+  return std::all_of(image.corners.begin(), image.corners.end(),
+                     [](Point corner) { return is_in_writer_range(truncated(corner)); });
 }
 
 // The parallelogram of an image, in double precision because it may be far larger than the picture.
@@ -94,13 +92,12 @@ void take_request(const ImageRequest& request) {
   image.mode = request.mode;
   image.source_width = image.width = request.width;
   image.height = request.height;
-  std::transform(request.corners.begin(), request.corners.end(), image.corners.begin(), [](IntPoint corner) {
-    return Point{static_cast<float>(corner.x), static_cast<float>(corner.y)};
-  });
+  std::transform(request.corners.begin(), request.corners.end(), image.corners.begin(),
+                 [](IntPoint corner) { return Vector(corner).point(); });
 }
 
 void make_room(Route route) {
-  image.row_bytes = round_up(bytes_of(image.width), kRowAlignment);
+  image.row_bytes = round_up(bytes_of(image.width), TOBZ_ROW_ALIGNMENT);
   const auto band_rows = static_cast<int32_t>(kBandBytes / image.row_bytes);
   image.rows_per_band = route == Route::kPattern ? image.height : std::clamp(band_rows, 1, image.height);
   image.rows.assign(image.rows_per_band * image.row_bytes, 0);
@@ -116,7 +113,7 @@ void begin_pattern(const DevColor& color) {
 }
 
 void send_pattern() {
-  const auto length = [](Point vector) { return static_cast<float>(std::hypot(double{vector.x}, double{vector.y})); };
+  const auto length = [](Point vector) { return static_cast<float>(Vector(vector).length()); };
   const TobzPoint vectors[] = {writer_point(0.0f, length(image.corners[2] - image.corners[0])),
                                writer_point(length(image.corners[1] - image.corners[0]), 0.0f)};
   to_writer<cgiPatternTable>(&kPatternIndex, by_address<int16_t>(image.width), by_address<int16_t>(image.height),

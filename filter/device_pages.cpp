@@ -30,8 +30,8 @@ void describe_picture() {
 }
 
 void send_default_attributes() {
-  to_writer<cgiLineCap>(static_cast<int16_t>(LineCap::kButt));
-  to_writer<cgiLineJoin>(static_cast<int16_t>(LineJoin::kMiter));
+  to_writer<cgiLineCap>(TOBZ_CAP_BUTT);
+  to_writer<cgiLineJoin>(TOBZ_JOIN_MITER);
   to_writer<cgiInteriorStyle>(TOBZ_INTERIOR_SOLID);
   to_writer<cgiSlot165>(kLeftOnBaseline, kNoAlignmentOffsets);
 }
@@ -111,7 +111,6 @@ int SendRawEPSData() {
   if (device_state.page_count != 1 || device_state.page_number != 1) return 0;
   const Ref<FFs> input = postscript_of(open_import_input(device_state.input_name), 0, nullptr);
   if (!input) return 0;
-  input->ffsSetTBCP(false);
 
   const float* box = device_state.comment_box;
   const TobzPoint rectangle[] = {writer_point(std::floor(box[0]), std::floor(box[1])),

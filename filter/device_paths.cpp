@@ -55,9 +55,8 @@ void switch_region(int16_t region, int16_t state) { to_writer<cgiClipRegionIndic
 
 // The box was truncated, so it is widened by a unit to lose nothing at its edges.
 void send_clip_rectangle(const IntBox& box) {
-  const bool is_empty = box.x0 > box.x1 || box.y0 > box.y1;
   const TobzPoint low = writer_point(int64_t{box.x0} - 1, int64_t{box.y0} - 1);
-  const TobzPoint rectangle[] = {low, is_empty ? low : writer_point(int64_t{box.x1} + 1, int64_t{box.y1} + 1)};
+  const TobzPoint rectangle[] = {low, is_empty(box) ? low : writer_point(int64_t{box.x1} + 1, int64_t{box.y1} + 1)};
   to_writer<cgiClipRectangle>(rectangle);
   to_writer<cgiClipIndicator>(1);
 }

@@ -8,8 +8,11 @@
 
 TobzDeviceState device_state;
 
+constexpr double kPointsPerInch = 72;
+constexpr double kUnitsPerInch = 400;
+
 IntBox box_in_device_units(const float points[4]) {
-  const auto units = [&](int i) { return saturate<int32_t>(points[i] / 72.0 * 400.0); };
+  const auto units = [&](int i) { return saturate<int32_t>(points[i] / kPointsPerInch * kUnitsPerInch); };
   return {units(0), units(1), units(2), units(3)};
 }
 

@@ -7,6 +7,7 @@
 #include "filter/device_fonts.h"
 #include "filter/device_paths.h"
 #include "filter/device_state.h"
+#include "graphics/path/geometry.h"
 
 namespace {
 
@@ -18,17 +19,7 @@ constexpr double kGlyphReach = 2;
 
 DeviceFont& font = device_state.font;
 
-// In device space, with double precision because the errors of a long string add up.
-struct Vector {
-  double x = 0, y = 0;
-
-  Vector operator+(Vector other) const { return {x + other.x, y + other.y}; }
-  Vector operator*(double factor) const { return {x * factor, y * factor}; }
-  IntPoint nearest() const { return {saturate<int32_t>(std::round(x)), saturate<int32_t>(std::round(y))}; }
-};
-
-Vector vector_of(IntPoint point) { return {static_cast<double>(point.x), static_cast<double>(point.y)}; }
-
+// In double precision, because the errors of a long string add up.
 Vector to_device(double x, double y) {
   const PSMatrix& m = font.matrix;
   return {m.a * x + m.c * y, m.b * x + m.d * y};
@@ -37,7 +28,7 @@ Vector to_device(Point distance) { return to_device(distance.x, distance.y); }
 
 // An axis of character space as an orientation vector, which is as long as an em has units.
 TobzPoint orientation_vector(Vector axis) {
-  const double length = std::sqrt(axis.x * axis.x + axis.y * axis.y);
+  const double length = axis.length();
   if (!(length > 0)) return integer_point(kUnitsPerEm, 0);
   return writer_point(axis.x / length * kUnitsPerEm, axis.y / length * kUnitsPerEm);
 }
@@ -45,7 +36,7 @@ TobzPoint orientation_vector(Vector axis) {
 // The unit vector along which the writer advances.
 Vector writer_baseline() {
   const TobzPoint base = orientation_vector(to_device(1, 0));
-  const Vector direction = vector_of({base.x.integer, base.y.integer});
+  const Vector direction(base.x.integer, base.y.integer);
   return direction * (1 / std::max(std::hypot(direction.x, direction.y), 1.0));
 }
 
@@ -86,9 +77,9 @@ void fill_glyph(DeviceGlyph glyph, Vector origin, const DevColor& color) {
 class Typesetter {
  public:
   explicit Typesetter(const TextRequest& request)
-      : request_(request), baseline_(writer_baseline()), position_(vector_of(text_origin(request))) {
+      : request_(request), baseline_(writer_baseline()), position_(text_origin(request)) {
     const Vector extra = request.has_extras ? to_device(request.extra_each) : Vector();
-    const double along = extra.x * baseline_.x + extra.y * baseline_.y;
+    const double along = extra.dot(baseline_);
     if (std::isfinite(along)) gap_ = along;
     piece_.clear();
   }
@@ -115,7 +106,7 @@ class Typesetter {
     if (piece_.empty() || !is_plain || !is_on_course()) {
       send_piece();
       origin_ = position_.nearest();
-      writer_position_ = vector_of(origin_);
+      writer_position_ = origin_;
       if (!is_sendable_ || !is_in_writer_range(origin_)) return fill_glyph(glyph, position_, request_.color);
       if (!is_plain) return send_alone(glyph);
     }

@@ -8,13 +8,14 @@
 namespace {
 
 constexpr float kNegligible = 1e-6f;
+constexpr int32_t kDegreeSign = 176;  // in Latin-1
 
 struct StandIn {
   std::string_view name;
   int32_t code;
 };
 
-constexpr StandIn kStandIns[] = {{"quotesingle", '\''}, {"minus", '-'}, {"bullet", '-'}, {"ring", 176}};
+constexpr StandIn kStandIns[] = {{"quotesingle", '\''}, {"minus", '-'}, {"bullet", '-'}, {"ring", kDegreeSign}};
 
 bool is_negligible(double x, double y) { return std::abs(x) < kNegligible && std::abs(y) < kNegligible; }
 float length_of(double x, double y) { return is_negligible(x, y) ? kNegligible : std::sqrt(x * x + y * y); }

@@ -1,22 +1,17 @@
 #include "filter/host_messages.h"
 
+#include <algorithm>
 #include <cstdarg>
 
 namespace {
 
+// Most of these codes are the host's own, and come only through `message` and `ask_yesno`.
+constexpr int kCodesOfSeverityOne[] = {VEK_ERROR_FONT_LIST, 56, 60, 4867};
+constexpr int kCodesOfSeverityTwo[] = {57, 59, 527, 775, 784};
+
 int severity_of(int code) {
-  switch (code) {
-    case 9:
-    case 56:
-    case 60:
-    case 4867: return 1;
-    case 57:
-    case 59:
-    case 527:
-    case 775:
-    case 784: return 2;
-    default: return 0;
-  }
+  if (std::ranges::count(kCodesOfSeverityOne, code)) return 1;
+  return std::ranges::count(kCodesOfSeverityTwo, code) ? 2 : 0;
 }
 
 int call_host(const SetupBlock& setup, int kind, int code, int first, int second, int severity, intptr_t* arguments) {

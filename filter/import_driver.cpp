@@ -34,8 +34,8 @@ bool needs_box_pass(bool has_comment) {
 void adopt_box_pass(bool has_comment) {
   const IntBox& marked = device_state.marked_box;
   IntBox& extent = device_state.extent;
-  const bool is_empty = marked.x0 >= marked.x1 || marked.y0 >= marked.y1;
-  if (!is_empty && (!has_comment || intersection(marked, extent) != marked)) extent = marked;
+  const bool has_area = marked.x0 < marked.x1 && marked.y0 < marked.y1;
+  if (has_area && (!has_comment || intersection(marked, extent) != marked)) extent = marked;
   device_state.page_count = device_state.counted_pages;
 }
 

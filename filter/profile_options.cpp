@@ -54,20 +54,10 @@ std::string numbered_key(StringId stem, int number) {
 
 std::string driver_name(int32_t number) { return szUL_Filter + ('.' + std::to_string(number)); }
 
-// Takes the next token off `rest`, with the delimiters before it and the one that ends it.
-std::string_view take_token(std::string_view& rest, std::string_view delimiters) {
-  rest.remove_prefix(std::min(rest.find_first_not_of(delimiters), rest.size()));
-  const std::string_view token = rest.substr(0, rest.find_first_of(delimiters));
-  rest.remove_prefix(std::min(token.size() + 1, rest.size()));
-  return token;
-}
-
 // The low eight bits of the number that a token starts with.
 uint8_t color_component(std::string_view token) {
-  const bool negative = token.starts_with('-');
-  if (negative || token.starts_with('+')) token.remove_prefix(1);
-  uint8_t value = 0;
-  for (size_t i = 0; i < token.size() && is_digit(token[i]); ++i) value = value * 10 + digit_value(token[i]);
+  const bool negative = take_sign(token);
+  const auto value = static_cast<uint8_t>(leading_number(token, 10));
   return negative ? -value : value;
 }
 

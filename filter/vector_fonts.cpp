@@ -1,6 +1,7 @@
 #include "filter/vector_fonts.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -47,17 +48,20 @@ namespace {
 constexpr int kHelvetica = 4;
 constexpr int kCharacterCodes = 256;
 
-// Positions within a record of "fi.dat", and its length.
-constexpr size_t kMetricsOffset = 1;
-constexpr size_t kWidthsOffset = kMetricsOffset + std::tuple_size_v<VFntMetrics>;
-constexpr size_t kRecordWords = kWidthsOffset + kCharacterCodes;
+// What "fi.dat" holds for one font.
+struct VFntRecord {
+  int16_t outline_file;
+  VFntMetrics metrics;
+  int16_t widths[kCharacterCodes];
+};
+static_assert(sizeof(VFntRecord) == 532);
 
 constexpr size_t kEntryHeadWords = 3;
 
 using Words = std::vector<int16_t>;
 
 struct VFntState {
-  Words records;
+  std::vector<VFntRecord> records;
   Words glyph_table;
   size_t glyphs_per_font = 0;
   size_t current_font = 0;
@@ -68,11 +72,8 @@ struct VFntState {
 
 VFntState fonts;
 
-// Empty when no font is loaded.
-std::span<const int16_t> current_record() {
-  if (fonts.records.empty()) return {};
-  return std::span(fonts.records).subspan(fonts.current_font * kRecordWords, kRecordWords);
-}
+// Null when no font is loaded.
+const VFntRecord* current_record() { return fonts.records.empty() ? nullptr : &fonts.records[fonts.current_font]; }
 
 // Answers whether they were all there. The count is only the file's claim, so room is made piece by piece.
 bool read_words(FFs& file, size_t count, Words& words) {
@@ -89,10 +90,18 @@ bool read_words(FFs& file, size_t count, Words& words) {
   return true;
 }
 
+bool read_records(FFs& file, int count) {
+  Words words;
+  if (!read_words(file, count * sizeof(VFntRecord) / sizeof(int16_t), words)) return false;
+  fonts.records.resize(count);
+  if (count > 0) std::memcpy(fonts.records.data(), words.data(), count * sizeof(VFntRecord));
+  return true;
+}
+
 bool load_index() {
   const Ref<FFs> file = FFSBASE_New("fi.dat", FFS_READ);
   const int16_t count = file ? VFntGetW(*file) : -1;
-  if (count < 0 || !read_words(*file, count * kRecordWords, fonts.records)) return false;
+  if (count < 0 || !read_records(*file, count)) return false;
   fonts.glyphs_per_font = std::max<int16_t>(VFntGetW(*file), 0);
   return read_words(*file, count * fonts.glyphs_per_font * 2, fonts.glyph_table);
 }
@@ -131,21 +140,21 @@ int VFntInit() {
 void VFntEnd() { fonts = {}; }
 
 int VFntSet(int32_t font, VFntMetrics* metrics) {
-  if (font < 0 || static_cast<size_t>(font) >= fonts.records.size() / kRecordWords) return 1;
+  if (font < 0 || font >= std::ssize(fonts.records)) return 1;
   fonts.current_font = font;
-  if (metrics) std::copy_n(current_record().begin() + kMetricsOffset, metrics->size(), metrics->begin());
+  if (metrics) *metrics = current_record()->metrics;
   return 0;
 }
 
 int16_t VFntCWd(int32_t code) {
-  const std::span<const int16_t> record = current_record();
-  return !record.empty() && code >= 0 && code < kCharacterCodes ? record[kWidthsOffset + code] : 0;
+  const VFntRecord* record = current_record();
+  return record && code >= 0 && code < kCharacterCodes ? record->widths[code] : 0;
 }
 
 std::optional<VFntOutline> VFntCOl(int32_t code) {
-  const std::span<const int16_t> record = current_record();
-  if (record.empty() || code < 0) return std::nullopt;
-  if (fonts.outline_file != record[0]) load_outlines(record[0]);
+  const VFntRecord* record = current_record();
+  if (!record || code < 0) return std::nullopt;
+  if (fonts.outline_file != record->outline_file) load_outlines(record->outline_file);
 
   const std::span<const int16_t> words = fonts.outlines;
   for (size_t at = std::tuple_size_v<VFntMetrics>; at + kEntryHeadWords <= words.size();) {

@@ -18,7 +18,7 @@ namespace {
 
 constexpr char kWriterLibrary[] = "kzunx2.flt";
 
-// Writer error 302 has a host code of its own when it comes from this slot.
+// TOBZ_ERROR_READ has a host code of its own when it comes from this slot.
 constexpr int kSlotOfFontListError = 269;
 // The slots that errors of cgiOpen and cgiCloseFinal count as coming from.
 constexpr int kSlotOfOpening = 0;
@@ -159,19 +159,19 @@ void SetViewport(SetupBlock& setup, bool real, const TobzValue edges[4], int16_t
 }
 
 int maperror(int error, int slot) {
-  if (error >= 21 && error <= 26) return VEK_ERROR_WRITER_STATE;
-  if (error >= 161 && error <= 166) return VEK_ERROR_WRITER_VALUE;
+  if (error >= TOBZ_ERROR_SEQUENCE && error <= TOBZ_ERROR_LAST_SEQUENCE) return VEK_ERROR_WRITER_STATE;
+  if (error >= TOBZ_ERROR_VALUE && error <= TOBZ_ERROR_LAST_VALUE) return VEK_ERROR_WRITER_VALUE;
   switch (error) {
     case 0:
-    case 76: return VEK_OK;
-    case 20: return VEK_ERROR_WRITER_SUPPORT;
-    case 168: return VEK_ERROR_WRITER_DATA;
+    case TOBZ_ERROR_HARMLESS: return VEK_OK;
+    case TOBZ_ERROR_UNSUPPORTED: return VEK_ERROR_WRITER_SUPPORT;
+    case TOBZ_ERROR_DATA: return VEK_ERROR_WRITER_DATA;
     case TOBZ_ERROR_NO_MEMORY: return VEK_ERROR_NO_RESOURCES;
-    case 301: return VEK_ERROR_WRITER_LIMIT;
-    case 302: return slot == kSlotOfFontListError ? VEK_ERROR_FONT_LIST : VEK_ERROR_BAD_INPUT;
+    case TOBZ_ERROR_LIMIT: return VEK_ERROR_WRITER_LIMIT;
+    case TOBZ_ERROR_READ: return slot == kSlotOfFontListError ? VEK_ERROR_FONT_LIST : VEK_ERROR_BAD_INPUT;
     case TOBZ_ERROR_CREATE: return VEK_ERROR_OUTPUT_OPEN;
     case TOBZ_ERROR_WRITE:
-    case 305: return VEK_ERROR_OUTPUT_WRITE;
+    case TOBZ_ERROR_CLOSE: return VEK_ERROR_OUTPUT_WRITE;
     case TOBZ_ERROR_CANCELLED: return VEK_ERROR_CANCELLED;
     default: return VEK_ERROR_WRITER_OTHER;
   }

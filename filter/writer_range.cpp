@@ -14,17 +14,12 @@ constexpr double kHigh = INT16_MAX;
 // So many halvings make the longest possible curve shorter than a unit.
 constexpr int kMaxHalvings = 34;
 
-struct Place {
-  double x, y;
-};
+using Curve = std::array<Vector, 4>;
 
-using Curve = std::array<Place, 4>;
-
-Place place_of(IntPoint point) { return {static_cast<double>(point.x), static_cast<double>(point.y)}; }
-Place between(Place a, Place b, double t = 0.5) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
+Vector between(Vector a, Vector b, double t = 0.5) { return a + (b - a) * t; }
 
 // One bit for each edge of the range that the place lies beyond.
-unsigned edges_passed(Place p) { return (p.x < kLow) | (p.x > kHigh) << 1 | (p.y < kLow) << 2 | (p.y > kHigh) << 3; }
+unsigned edges_passed(Vector p) { return (p.x < kLow) | (p.x > kHigh) << 1 | (p.y < kLow) << 2 | (p.y > kHigh) << 3; }
 
 class Confiner {
  public:
@@ -33,18 +28,18 @@ class Confiner {
   void add_subpath(const Outline& subpath) {
     const std::span<const IntPoint> points = subpath.points;
     const size_t start = path_.points.size();
-    emit(PATH_MOVETO, place_of(points[0]));
+    emit(PATH_MOVETO, points[0]);
     for (size_t i = 1; i < points.size(); ++i) {
       poll_work();
       if (subpath.kinds[i] == PATH_CURVETO && i + 2 < points.size()) {
-        add_curve({place_of(points[i - 1]), place_of(points[i]), place_of(points[i + 1]), place_of(points[i + 2])}, 0);
+        add_curve({points[i - 1], points[i], points[i + 1], points[i + 2]}, 0);
         i += 2;
       } else {
-        add_line(place_of(points[i - 1]), place_of(points[i]));
+        add_line(points[i - 1], points[i]);
       }
     }
     if (use_ == PathUse::kArea) {
-      add_line(place_of(points.back()), place_of(points.front()));
+      add_line(points.back(), points.front());
     } else if (points.back() == points.front()) {
       lead_with_last_piece(start);
     }
@@ -53,18 +48,18 @@ class Confiner {
   IntPath take() { return std::move(path_); }
 
  private:
-  void emit(PathKind kind, Place place) {
+  void emit(PathKind kind, Vector place) {
     const auto coordinate = [](double value) { return saturate<int16_t>(std::round(value)); };
     path_.points.push_back({coordinate(place.x), coordinate(place.y)});
     path_.kinds.push_back(kind);
   }
 
   // Between two crossings of the range's edges or their extensions, pressing a line onto the border keeps it straight.
-  void add_line(Place from, Place to) {
+  void add_line(Vector from, Vector to) {
     std::array<double, 5> ends = {1, 1, 1, 1, 1};
     auto crossing = ends.begin();
     for (const double edge : {kLow, kHigh}) {
-      for (const auto axis : {&Place::x, &Place::y}) {
+      for (const auto axis : {&Vector::x, &Vector::y}) {
         if ((from.*axis - edge) * (to.*axis - edge) < 0) *crossing++ = (edge - from.*axis) / (to.*axis - from.*axis);
       }
     }
@@ -82,7 +77,7 @@ class Confiner {
   void add_curve(const Curve& curve, int halvings) {
     unsigned passed_by_any = 0, passed_by_all = ~0u;
     double reach = 0;
-    for (const Place place : curve) {
+    for (const Vector place : curve) {
       passed_by_any |= edges_passed(place);
       passed_by_all &= edges_passed(place);
       reach = std::max({reach, std::abs(place.x - curve[0].x), std::abs(place.y - curve[0].y)});
@@ -98,9 +93,9 @@ class Confiner {
 
   void add_halves(const Curve& curve, int halvings) {
     poll_work();
-    const Place first = between(curve[0], curve[1]), inner = between(curve[1], curve[2]);
-    const Place last = between(curve[2], curve[3]);
-    const Place before = between(first, inner), after = between(inner, last), middle = between(before, after);
+    const Vector first = between(curve[0], curve[1]), inner = between(curve[1], curve[2]);
+    const Vector last = between(curve[2], curve[3]);
+    const Vector before = between(first, inner), after = between(inner, last), middle = between(before, after);
     add_curve({curve[0], first, before, middle}, halvings);
     add_curve({middle, after, last, curve[3]}, halvings);
   }
@@ -123,27 +118,13 @@ bool is_in_writer_range(std::span<const IntPoint> points) {
   return std::all_of(points.begin(), points.end(), [](IntPoint point) { return is_in_writer_range(point); });
 }
 
-IntBox intersection(const IntBox& a, const IntBox& b) {
-  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
-}
-
-void extend(IntBox& box, IntPoint point) {
-  box = {std::min(box.x0, point.x), std::min(box.y0, point.y), std::max(box.x1, point.x), std::max(box.y1, point.y)};
-}
-
-IntBox bounds_of(std::span<const IntPoint> points) {
-  IntBox box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-  for (const IntPoint point : points) extend(box, point);
-  return box;
-}
-
 IntPath confine_to_writer_range(const Outline& outline, PathUse use) {
   Confiner confiner(use);
   for (size_t first = 0, end; first < outline.points.size(); first = end) {
-    end = std::find(outline.kinds.begin() + first + 1, outline.kinds.end(), PATH_MOVETO) - outline.kinds.begin();
+    end = subpath_end(outline.kinds, first);
     const Outline subpath = outline.part(first, end - first);
     const IntBox box = bounds_of(subpath.points);
-    const bool is_outside = edges_passed(place_of({box.x0, box.y0})) & edges_passed(place_of({box.x1, box.y1}));
+    const bool is_outside = edges_passed(Vector(box.x0, box.y0)) & edges_passed(Vector(box.x1, box.y1));
     if (!is_outside) confiner.add_subpath(subpath);
   }
   return confiner.take();

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "filter/writer_library.h"
+#include "graphics/path/geometry.h"
 #include "graphics/path/path.h"
 #include "runtime/numeric.h"
 
@@ -23,15 +24,6 @@ template <class Number>
 constexpr TobzPoint writer_point(Number x, Number y) {
   return integer_point(saturate<int16_t>(x), saturate<int16_t>(y));
 }
-
-// Where the boxes do not meet, its edges are the wrong way round.
-IntBox intersection(const IntBox& a, const IntBox& b);
-
-// Widens a box to hold a point.
-void extend(IntBox& box, IntPoint point);
-
-// The box around some points; around none, its edges are the wrong way round.
-IntBox bounds_of(std::span<const IntPoint> points);
 
 enum class PathUse { kStroke, kArea };
 

@@ -38,7 +38,7 @@ Input::Input(const std::string& argument)
 
 void Input::keep_copy() {
   const auto cannot_keep = [&] { return system_failure(title_ + ": cannot make a temporary copy", errno); };
-  const std::unique_ptr<FILE, int (*)(FILE*)> file(std::tmpfile(), std::fclose);
+  const OwnedStream file(std::tmpfile());
   if (!file) throw cannot_keep();
   std::vector<char> bytes(kCopyBytes);
   while (const ssize_t count = read(source_.get(), bytes.data(), bytes.size())) {

@@ -1,6 +1,10 @@
+// Owners of file descriptors and C streams, for the few places where a file handle will not do.
 #pragma once
 
 #include <unistd.h>
+
+#include <cstdio>
+#include <memory>
 
 // Owns a file descriptor; a negative one stands for a file that did not open.
 class OwnedDescriptor {
@@ -18,3 +22,8 @@ class OwnedDescriptor {
  private:
   int descriptor_;
 };
+
+struct CloseStream {
+  void operator()(FILE* stream) const { std::fclose(stream); }
+};
+using OwnedStream = std::unique_ptr<FILE, CloseStream>;

@@ -96,7 +96,8 @@ int find_line_format(UloFile* file) {
 
 // Answers 0, or minus the bytes of the piece that was not written, or -1 when reading failed.
 int64_t copy_pieces(UloFile* source, UloFile* destination) {
-  uint8_t piece[4096];
+  constexpr size_t kPieceSize = 4096;
+  uint8_t piece[kPieceSize];
   for (;;) {
     const int32_t count = uloRead(source, piece, sizeof piece);
     if (count <= 0) return count;
@@ -114,7 +115,7 @@ bool make_temp_pattern(char* out) {
   uint32_t size = sizeof(UTDirectoryOption);
   const auto option = static_cast<UTDirectoryOption*>(UTGlobalAllocFunction(size));
   if (!option) return false;
-  const bool stored = store(UTGetOption(options, UT_OPTION_TEMP_DIRECTORY, option, &size) == 1 ? option->path : "/tmp");
+  const bool stored = store(UTGetOption(options, UTOPT_TEMP_DIRECTORY, option, &size) == 1 ? option->path : "/tmp");
   std::free(option);
   return stored;
 }

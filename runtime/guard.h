@@ -1,3 +1,4 @@
+// The runtime lies below the traps, so it turns a want of memory into a result.
 #pragma once
 
 #include <cerrno>

@@ -25,6 +25,7 @@ using Lines = std::vector<std::string>;
 
 // ---- Lines and numbers
 
+// What comes before a line's comment.
 std::string_view INIstripcomment(std::string_view line) { return line.substr(0, line.find(';')); }
 
 // Removes a character from both ends: all of them, but of double quotes only one at each end.
@@ -52,23 +53,13 @@ std::string INIcleanline(std::string_view line, Keep keep) {
   return std::string(INItrim(INIstripcomment(clean), ' '));
 }
 
-// The leading digits of a text; the number wraps in 32 bits.
-int32_t leading_number(std::string_view text, int base) {
-  uint32_t number = 0;
-  for (const char c : text) {
-    const int digit = digit_value(c, base);
-    if (digit < 0) break;
-    number = number * base + digit;
-  }
-  return static_cast<int32_t>(number);
-}
+// The leading decimal digits; a sign is no digit.
+int32_t INIatoi(std::string_view text) { return static_cast<int32_t>(leading_number(text, 10)); }
 
-int32_t INIatoi(std::string_view text) { return leading_number(text, 10); }
-
-// Nothing unless the text begins with "0x".
+// The hexadecimal digits behind "0x"; nothing for a text that begins otherwise.
 std::optional<int32_t> INIhextol(std::string_view text) {
   if (!equal_ignoring_case(text.substr(0, 2), "0x")) return std::nullopt;
-  return leading_number(text.substr(2), 16);
+  return static_cast<int32_t>(leading_number(text.substr(2), 16));
 }
 
 bool ends_section(std::string_view line) { return line.starts_with('['); }

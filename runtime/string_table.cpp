@@ -1,6 +1,5 @@
 #include "runtime/string_table.h"
 
-#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "runtime/descriptor.h"
 #include "runtime/guard.h"
 #include "runtime/memory.h"
 #include "runtime/numeric.h"
@@ -18,11 +18,6 @@ namespace {
 
 constexpr size_t kStoredHeader = 12;
 constexpr int kSourceLineSize = 255;
-
-struct CloseStream {
-  void operator()(FILE* stream) const { std::fclose(stream); }
-};
-using OwnedStream = std::unique_ptr<FILE, CloseStream>;
 
 struct FreeTable {
   void operator()(UloStringEntry* first) const { uloFreeStringTable(first); }
@@ -54,12 +49,10 @@ struct NumberedText {
 // A number as C writes it: signed, with "0x" before hexadecimal digits and "0" before octal ones.
 uint32_t parse_id(std::string_view text) {
   text.remove_prefix(std::min(text.find_first_not_of(" \t"), text.size()));
-  const bool negative = text.starts_with('-');
-  if (negative || text.starts_with('+')) text.remove_prefix(1);
+  const bool negative = take_sign(text);
   const int base = equal_ignoring_case(text.substr(0, 2), "0x") ? 16 : text.starts_with('0') ? 8 : 10;
   if (base == 16) text.remove_prefix(2);
-  uint32_t id = 0;
-  std::from_chars(text.data(), text.data() + text.size(), id, base);
+  const uint32_t id = leading_number(text, base);
   return negative ? 0 - id : id;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -29,6 +30,15 @@ constexpr bool equal_ignoring_case(std::string_view a, std::string_view b) {
 
 // A C text that may be null, which counts as empty.
 constexpr std::string_view text_or_empty(const char* text) { return text ? text : std::string_view(); }
+
+// Takes the next token off `rest`, with the delimiters before it and the one that ends it. Empty when there is none.
+std::string_view take_token(std::string_view& rest, std::string_view delimiters);
+
+// The number that the leading digits of a text spell, 0 without any. It wraps in 32 bits.
+uint32_t leading_number(std::string_view text, int base);
+
+// Takes a leading '+' or '-' off a text, and answers whether it was '-'.
+bool take_sign(std::string_view& text);
 
 // Stores as much of a text as fits, and a NUL. Answers the characters stored.
 size_t store_cut(std::span<char> field, std::string_view text);

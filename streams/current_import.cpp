@@ -9,7 +9,7 @@
 SetupBlock* G_Interp = nullptr;
 FilterOptions* G_Opts = nullptr;
 void* lpMetafile = nullptr;
-char import_szDLLName[kLibraryPathSize];
+char import_szDLLName[VEK_PATH_SIZE];
 
 namespace {
 

@@ -2,6 +2,8 @@
 // them; they live here because opening the input is the lowest thing that needs them.
 #pragma once
 
+#include <vek/contract.h>
+
 #include <string>
 #include <string_view>
 
@@ -11,8 +13,6 @@
 struct FilterOptions;
 struct SetupBlock;
 
-constexpr size_t kLibraryPathSize = 260;
-
 // The setup record of the current import and the options inside it; null outside an import.
 VEK_EXPORT SetupBlock* G_Interp;
 VEK_EXPORT FilterOptions* G_Opts;
@@ -21,7 +21,7 @@ VEK_EXPORT FilterOptions* G_Opts;
 VEK_EXPORT void* lpMetafile;
 
 // The path of the filter's own library file, which carries the built-in files. Whoever loads the library writes it.
-VEK_EXPORT char import_szDLLName[kLibraryPathSize];
+VEK_EXPORT char import_szDLLName[VEK_PATH_SIZE];
 
 // The input's file name as the host gave it. It is empty for an input in memory, and outside an import.
 std::string_view import_input_name();

@@ -190,6 +190,7 @@ void VEKRC_Free(UloResource* resource) { uloFreeResource(resource); }
 
 using BuiltinFile = std::unique_ptr<UloResource, decltype(&VEKRC_Free)>;
 
+// A built-in file, read from a copy that the stream owns.
 class FFsRc : public FFsBuf {
  public:
   explicit FFsRc(BuiltinFile file) : FFsBuf(file ? file->bytes() : Bytes()), file_(std::move(file)) {}

@@ -16,6 +16,7 @@
 namespace {
 
 constexpr size_t kLongestLine = 255;
+constexpr std::string_view kSeparators = " \t";
 constexpr float kLargestExtent = 36000;
 
 using Box = std::array<float, 4>;
@@ -36,18 +37,9 @@ bool psdscline(FFs& input, std::string& line) {
   return true;
 }
 
-// Takes the next token off a text; empty when there is none.
-std::string_view take_token(std::string_view& text) {
-  constexpr std::string_view kSeparators = " \t";
-  text.remove_prefix(std::min(text.find_first_not_of(kSeparators), text.size()));
-  const std::string_view token = text.substr(0, text.find_first_of(kSeparators));
-  text.remove_prefix(token.size());
-  return token;
-}
-
 bool defers_to_end(std::string_view values) {
   constexpr std::string_view kMarker = "ATEND";
-  const std::string_view token = take_token(values);
+  const std::string_view token = take_token(values, kSeparators);
   const size_t start = token.find_first_of("Aa");
   return start != token.npos && equal_ignoring_case(token.substr(start, kMarker.size()), kMarker);
 }
@@ -87,7 +79,7 @@ bool psnpages_isint(std::string_view token) { return !token.empty() && std::rang
 std::optional<Box> parse_box(std::string_view values) {
   Box box;
   for (float& edge : box) {
-    const std::string_view token = take_token(values);
+    const std::string_view token = take_token(values, kSeparators);
     if (!psbbox_isnum(token)) return std::nullopt;
     double value = 0;
     std::from_chars(token.data(), token.data() + token.size(), value);
@@ -97,7 +89,7 @@ std::optional<Box> parse_box(std::string_view values) {
 }
 
 std::optional<int32_t> parse_count(std::string_view values) {
-  const std::string_view token = take_token(values);
+  const std::string_view token = take_token(values, kSeparators);
   if (!psnpages_isint(token)) return std::nullopt;
   int32_t count = std::numeric_limits<int32_t>::max();  // stays for a number beyond the range
   std::from_chars(token.data(), token.data() + token.size(), count);

@@ -6,9 +6,9 @@ namespace {
 
 constexpr size_t kFirstOutputCapacity = 256;
 
-class MemoryWriter : public FFs {
+class FFsBufWriter : public FFs {
  public:
-  MemoryWriter() : FFs(FFS_WRITE) { bytes_.reserve(kFirstOutputCapacity); }
+  FFsBufWriter() : FFs(FFS_WRITE) { bytes_.reserve(kFirstOutputCapacity); }
 
   bool ffsPutc(int byte) override {
     bytes_.push_back(static_cast<uint8_t>(byte));
@@ -21,6 +21,7 @@ class MemoryWriter : public FFs {
   std::vector<uint8_t> bytes_;
 };
 
+// A standard stream, which leads nowhere.
 class FFsStd : public FFs {
  public:
   FFsStd() : FFs(0) {}
@@ -57,12 +58,12 @@ bool FFsBuf::refill() {
 Ref<FFs> FFSBUF_New(Bytes data) { return FFS_New<FFsBuf>(data); }
 
 FFs* FFSBUF_NewOut() {
-  return trap_guard<FFs*>(nullptr, [] { return FFS_New<MemoryWriter>().release(); });
+  return trap_guard<FFs*>(nullptr, [] { return FFS_New<FFsBufWriter>().release(); });
 }
 
 BufferInfo FFSBUF_BufferInfo(const FFs& stream) {
   if (const auto* reader = dynamic_cast<const FFsBuf*>(&stream)) return buffer_info(reader->data(), reader->position());
-  if (const auto* writer = dynamic_cast<const MemoryWriter*>(&stream)) return buffer_info(writer->data(), 0);
+  if (const auto* writer = dynamic_cast<const FFsBufWriter*>(&stream)) return buffer_info(writer->data(), 0);
   return {};
 }
 

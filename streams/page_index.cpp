@@ -70,6 +70,7 @@ struct PsPag {
 
 namespace {
 
+// The destructor of an index.
 void PSPAG_Delete(ObjHeader* object) { OBJ_Destroy<PsPag>(object); }
 
 // Consumes all before the next '%' that begins a line, taking the present position not to begin one.
@@ -134,6 +135,7 @@ bool PSPAG_MaskDocs(PsPag& index) {
                            [](DscEntry& entry) { entry.kind = DscKind::kOther; });
 }
 
+// Marks the sections that belong to resources, which every page may need.
 bool PSPAG_FindResources(PsPag& index) {
   return for_each_enclosed(index, DscKind::kBeginResource, DscKind::kEndResource,
                            [](DscEntry& entry) { entry.in_resource = true; });

@@ -40,7 +40,8 @@ Ref<FFs> open_pfb(FFs& file) {
 Ref<FFs> open_page(Ref<FFs> file, int page, PsPag* given_index) {
   const Ref<PsPag> index = given_index ? Ref<PsPag>::share(given_index) : PSPAG_New(*file);
   if (!index) return file->ffsSeek(0, FFS_SEEK_SET) ? file : nullptr;
-  return FFSMASK_New(file.get(), PSPAG_GetSections(*index, std::min(page, PSPAG_GetNPages(*index))));
+  page = std::min(page, PSPAG_GetNPages(*index));
+  return PSPAG_GetNSections(*index, page) > 0 ? FFSMASK_New(file.get(), PSPAG_GetSections(*index, page)) : nullptr;
 }
 
 bool begins_as_postscript(FFs& stream) {

@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "runtime/numeric.h"
 #include "writer/output_file.h"
 
 struct CellFormat {
@@ -19,7 +20,7 @@ struct CellFormat {
 
   size_t row_bytes() const { return one_bit ? (width + 7) / 8 : width * 3; }
   // The distance between rows as they arrive.
-  size_t stride() const { return (row_bytes() + 3) / 4 * 4; }
+  size_t stride() const { return round_up(row_bytes(), TOBZ_ROW_ALIGNMENT); }
   bool operator==(const CellFormat&) const = default;
 };
 

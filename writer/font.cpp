@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "runtime/text.h"
+
 // Each list starts with the font that was measured, and goes on with its equivalents on other systems.
 constexpr std::string_view kSerifFamilies = "'Nimbus Roman',Times,'Times New Roman','Liberation Serif',serif";
 
@@ -70,9 +72,8 @@ static_assert(std::size(kFontTables) == std::size(kBuiltInFonts));
 // The letters and digits in lower case, in which a font's writer name and its PostScript name agree.
 std::string key_of(std::string_view face) {
   std::string key;
-  for (char letter : face) {
-    if (letter >= 'A' && letter <= 'Z') letter += 'a' - 'A';
-    if ((letter >= 'a' && letter <= 'z') || (letter >= '0' && letter <= '9')) key += letter;
+  for (const char letter : face) {
+    if (is_lower(to_lower(letter)) || is_digit(letter)) key += to_lower(letter);
   }
   return key;
 }

@@ -103,8 +103,10 @@ void Picture::write_stroke_style() {
   file_.attribute("stroke", line_.color);
   // Widths arrive without their fraction, which is much of a thin line. The middle of the unit is the best guess.
   if (line_.width > 1) file_ << " stroke-width=\"" << line_.width << ".5\"";
-  if (line_.cap == 1 || line_.cap == 2) file_.attribute("stroke-linecap", line_.cap == 1 ? "round" : "square");
-  if (line_.join == 1 || line_.join == 2) file_.attribute("stroke-linejoin", line_.join == 1 ? "round" : "bevel");
+  if (line_.cap == TOBZ_CAP_ROUND) file_.attribute("stroke-linecap", "round");
+  if (line_.cap == TOBZ_CAP_SQUARE) file_.attribute("stroke-linecap", "square");
+  if (line_.join == TOBZ_JOIN_ROUND) file_.attribute("stroke-linejoin", "round");
+  if (line_.join == TOBZ_JOIN_BEVEL) file_.attribute("stroke-linejoin", "bevel");
   file_ << "/>\n";
 }
 

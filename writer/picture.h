@@ -19,8 +19,8 @@ struct Frame {
 struct LineStyle {
   int width = 1;
   Rgb color;
-  int cap = 0;
-  int join = 0;
+  int cap = TOBZ_CAP_BUTT;
+  int join = TOBZ_JOIN_MITER;
 };
 
 struct Pattern {

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "runtime/export.h"
+#include "runtime/guard.h"
 #include "writer/writer.h"
 
 namespace {
@@ -135,11 +136,7 @@ class SlotTable : public TobzFuncTable {
 const SlotTable kSlotTable;
 
 void* C_OpenCGI(uintptr_t) {
-  try {
-    return new Context;
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
+  return memory_guard<void*>(nullptr, [] { return new Context; });
 }
 
 const TobzFuncTable* C_GetTOBZAddr(void*) { return &kSlotTable; }

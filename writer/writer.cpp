@@ -1,6 +1,7 @@
 #include "writer/writer.h"
 
 #include <cmath>
+#include "runtime/text.h"
 
 namespace {
 
@@ -8,8 +9,6 @@ namespace {
 constexpr double kLargestFactor = 1e4;
 
 double bounded(double factor) { return std::isnan(factor) ? 0 : std::clamp(factor, -kLargestFactor, kLargestFactor); }
-
-std::string_view text_of(const char* text) { return text ? text : ""; }
 
 template <typename Entry, typename Source, typename Convert>
 void fill_table(TextTable<Entry>& table, int first, int count, const Source* values, Convert convert) {
@@ -25,7 +24,7 @@ void fill_table(TextTable<Entry>& table, int first, int count, const Source* val
 int16_t Writer::open(const char* output_name, const char*, int, uintptr_t open_word, HostStatus*) {
   close();
   host_ = open_word ? *reinterpret_cast<const TobzOutput*>(open_word) : TobzOutput{};
-  const std::string_view name = text_of(host_.name ? host_.name : output_name);
+  const std::string_view name = text_or_empty(host_.name ? host_.name : output_name);
   if (name.empty()) return TOBZ_ERROR_CREATE;
   names_ = PictureNames{std::string(name), host_.name_is_plain != 0};
   pictures_written_ = 0;
@@ -70,7 +69,7 @@ void Writer::report_picture() {
 
 void Writer::begin_picture(const char* name) {
   picture_.reset();
-  page_ = page_number(text_of(name), pictures_written_ + 1);
+  page_ = page_number(text_or_empty(name), pictures_written_ + 1);
 }
 
 void Writer::set_extent(const TobzPoint* rectangle) {
@@ -187,7 +186,7 @@ void Writer::enable_clip_region(const int16_t* region, const int16_t* state) {
 
 void Writer::set_font_list(int16_t count, const char* const* names) {
   fonts_.clear();
-  for (int i = 0; i < count; ++i) fonts_.emplace_back(text_of(names[i]));
+  for (int i = 0; i < count; ++i) fonts_.emplace_back(text_or_empty(names[i]));
 }
 
 const Font& Writer::font(int index) const {
@@ -218,14 +217,14 @@ void Writer::set_code_table(int16_t table, int, int first, const int16_t* count,
 }
 
 void Writer::draw_text(const TobzPoint* origin, int, const char* text) {
-  if (picture_) picture_->draw_text(to_point(*origin), text_of(text), font(font_index_), text_);
+  if (picture_) picture_->draw_text(to_point(*origin), text_or_empty(text), font(font_index_), text_);
 }
 
 void Writer::inquire_text_extent(const TobzPoint*, const double* expansion, const double* spacing,
                                  const int16_t* height, const TobzPoint* orientation, int, const int16_t*,
                                  const TobzTextRecord* record, int, const TobzPoint* origin, const char* text,
                                  TobzPoint* answer) {
-  const std::string_view characters = text_of(text);
+  const std::string_view characters = text_or_empty(text);
   double width = 0;
   for (const char character : characters) width += text_.glyph(font(record->font_index), character).width;
   const TextShape shape{*height, bounded(*expansion), bounded(*spacing), to_point(orientation[0]),

@@ -35,16 +35,20 @@ struct Vector {
   Point point() const { return {static_cast<float>(x), static_cast<float>(y)}; }
   // Single precision comes first, so that a result just short of a whole number does not lose a unit.
   IntPoint grid_point() const { return truncated(point()); }
+  IntPoint nearest() const { return {saturate<int32_t>(std::round(x)), saturate<int32_t>(std::round(y))}; }
 };
 
 inline Vector unit_vector(double radians) { return {std::cos(radians), std::sin(radians)}; }
 
-// The least box around some points, of which there is at least one.
+// Widens a box to hold a point.
+inline void extend(IntBox& box, IntPoint point) {
+  box = {std::min(box.x0, point.x), std::min(box.y0, point.y), std::max(box.x1, point.x), std::max(box.y1, point.y)};
+}
+
+// The least box around some points; around none it is empty.
 inline IntBox bounds_of(std::span<const IntPoint> points) {
-  IntBox box{points[0].x, points[0].y, points[0].x, points[0].y};
-  for (const auto [x, y] : points) {
-    box = {std::min(box.x0, x), std::min(box.y0, y), std::max(box.x1, x), std::max(box.y1, y)};
-  }
+  IntBox box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (const IntPoint point : points) extend(box, point);
   return box;
 }
 

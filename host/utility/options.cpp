@@ -26,7 +26,7 @@ int32_t UTGetOption(UTOptionSet* set, uint32_t option, void* value, uint32_t* si
   if (!set) return 0;
   switch (option) {
     case UTOPT_DISABLE_DCT: return hand_out(set->refuse_jpeg, value, size);
-    case UT_OPTION_TEMP_DIRECTORY: return set->temp_directory.path[0] && hand_out(set->temp_directory, value, size);
+    case UTOPT_TEMP_DIRECTORY: return set->temp_directory.path[0] && hand_out(set->temp_directory, value, size);
     default: return 0;
   }
 }

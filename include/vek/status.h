@@ -23,7 +23,7 @@ enum {
   VEK_ERROR_INTERPRETER = 10,    // the interpreter failed to start, run or shut down
   VEK_ERROR_WRITER_STATE = 12,   // a writer call came out of order
   VEK_ERROR_WRITER_VALUE = 13,   // a writer call had a value out of range
-  VEK_ERROR_BAD_INPUT = 14,      // the input cannot be read, or its program failed
+  VEK_ERROR_BAD_INPUT = 14,      // the input cannot be read, or its program failed; see StatusCallback
   VEK_ERROR_OUTPUT_OPEN = 15,    // the output cannot be created
   VEK_ERROR_OUTPUT_WRITE = 19,   // the output cannot be written
   VEK_ERROR_WRITER_LIMIT = 23,   // the picture exceeds what the writer can hold
@@ -37,7 +37,8 @@ enum {
 enum { VEK_STATUS_ARGUMENTS = 10 };
 
 // Answers 0 to go on. Any other answer to a progress call is a wish to cancel, which the filter confirms at once with
-// the question VEK_ERROR_CANCELLED. `arguments` is null or holds VEK_STATUS_ARGUMENTS words.
+// the question VEK_ERROR_CANCELLED. `arguments` is null or holds VEK_STATUS_ARGUMENTS words. With
+// VEK_ERROR_BAD_INPUT the first two are texts or null: the name of the PostScript error, and what caused it.
 typedef int (*StatusCallback)(void* data, int kind, int code, int first, int second, int severity, intptr_t* arguments);
 
 typedef struct HostStatus {

@@ -7,7 +7,7 @@
 
 enum {
   UTOPT_DISABLE_DCT = 0x42B5F,   // a uint32_t; not 0: the DCT filters are refused
-  UT_OPTION_TEMP_DIRECTORY = 338487  // a UTDirectoryOption
+  UTOPT_TEMP_DIRECTORY = 338487  // a UTDirectoryOption
 };
 
 // The number of the only option set.
@@ -38,7 +38,7 @@ VEK_API void* UTGlobalAllocFunction(uint32_t size);
 // Sets UTOPT_DISABLE_DCT.
 VEK_API void UTSetRefuseJpeg(uint32_t refuse);
 
-// Sets UT_OPTION_TEMP_DIRECTORY; null or empty unsets it. Answers 0, or -1 for a path that does not fit.
+// Sets UTOPT_TEMP_DIRECTORY; null or empty unsets it. Answers 0, or -1 for a path that does not fit.
 VEK_API int32_t UTSetTempDirectory(const char* path);
 
 #endif

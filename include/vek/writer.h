@@ -73,13 +73,22 @@ typedef struct TobzOutput {
   void (*finished)(void* data, int32_t page, const char* path, int system_error);
 } TobzOutput;
 
-// Writer error numbers, with the host code that each becomes.
+// Writer error numbers, with the host code that each becomes. Any other number becomes 26.
 enum {
-  TOBZ_ERROR_SEQUENCE = 21,    // 12: a picture was begun while the writer was not open
-  TOBZ_ERROR_NO_MEMORY = 300,  // 27
-  TOBZ_ERROR_CREATE = 303,     // 15: an output file cannot be made
-  TOBZ_ERROR_WRITE = 304,      // 19: an output file cannot be written
-  TOBZ_ERROR_CANCELLED = 901   // 61
+  TOBZ_ERROR_UNSUPPORTED = 20,    // 65
+  TOBZ_ERROR_SEQUENCE = 21,       // 12: a call out of order, such as a picture begun while the writer is not open
+  TOBZ_ERROR_LAST_SEQUENCE = 26,  // 12, like those in between
+  TOBZ_ERROR_HARMLESS = 76,       // 0: the import goes on
+  TOBZ_ERROR_VALUE = 161,         // 13: a value out of range
+  TOBZ_ERROR_LAST_VALUE = 166,    // 13, like those in between
+  TOBZ_ERROR_DATA = 168,          // 25: malformed data
+  TOBZ_ERROR_NO_MEMORY = 300,     // 27
+  TOBZ_ERROR_LIMIT = 301,         // 23: more than the writer can hold
+  TOBZ_ERROR_READ = 302,          // 14, or 9 when it concerns the font list
+  TOBZ_ERROR_CREATE = 303,        // 15: an output file cannot be made
+  TOBZ_ERROR_WRITE = 304,         // 19: an output file cannot be written
+  TOBZ_ERROR_CLOSE = 305,         // 19: an output file cannot be completed
+  TOBZ_ERROR_CANCELLED = 901      // 61
 };
 
 enum { TOBZ_SLOT_COUNT = 341 };
@@ -190,9 +199,10 @@ TOBZ_SLOT(193, cgiNewRegion, void, void* context);
 // In whole units, with the fraction cut off. 1 is also the thinnest line that can be seen.
 TOBZ_SLOT(149, cgiLineWidth, void, void* context, const int16_t* width);
 TOBZ_SLOT(150, cgiLineColour, void, void* context, const TobzColor* color);
-// 0 butt, 1 round, 2 square.
+enum { TOBZ_CAP_BUTT = 0, TOBZ_CAP_ROUND = 1, TOBZ_CAP_SQUARE = 2 };
 TOBZ_SLOT(234, cgiLineCap, void, void* context, int16_t cap);
-// 0 miter (with a limit of 10), 1 round, 2 bevel.
+// A miter has a limit of 10.
+enum { TOBZ_JOIN_MITER = 0, TOBZ_JOIN_ROUND = 1, TOBZ_JOIN_BEVEL = 2 };
 TOBZ_SLOT(235, cgiLineJoin, void, void* context, int16_t join);
 
 TOBZ_SLOT(170, cgiFillColour, void, void* context, const TobzColor* color);
@@ -275,7 +285,7 @@ TOBZ_SLOT(313, cgiInquireTextExtent, void, void* context, const TobzPoint extent
 // row of cells is padded to a multiple of four bytes. An RGB cell is three bytes. One-bit cells start at the high bit:
 // 0 paints the fill colour, and 1 the auxiliary colour, or nothing when the image is transparent.
 
-enum { TOBZ_CELLS_RGB = -24, TOBZ_CELLS_ONE_BIT = -32768 };
+enum { TOBZ_CELLS_RGB = -24, TOBZ_CELLS_ONE_BIT = -32768, TOBZ_ROW_ALIGNMENT = 4 };
 TOBZ_SLOT(76, cgiAuxColour, void, void* context, const TobzColor* color);
 // 1 makes patterns transparent, and cell arrays outside a bitmap.
 TOBZ_SLOT(77, cgiTransparency, void, void* context, int on);

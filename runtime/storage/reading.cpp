@@ -52,10 +52,12 @@ bool read_table(const Document& document, const std::optional<Chain>& sectors, u
   return true;
 }
 
+// Loads the table that links the sectors.
 bool uloReadFAT(Document& document) {
   return read_table(document, uloReadDIFAT(document), document.header.fat_sectors, document.fat);
 }
 
+// Loads the table that links the pieces of the mini stream.
 bool uloReadMiniFAT(Document& document) {
   const UloDocHeader& header = document.header;
   // Without a MiniFAT, the number of its first sector means nothing.

@@ -1,11 +1,11 @@
-// The two bit-level pieces that the fax encoder and decoder share: a row of pixels and the output buffer.
+// What the fax encoder and decoder share: rows of pixels, the output buffer, and the record that holds them.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string_view>
 
-#include "streams/codecs/codec.h"
+#include "streams/codecs/ccitt.h"
 
 // A row of pixels, 1 for white. It starts white.
 class CitRow {
@@ -63,4 +63,28 @@ class CitBitWriter {
   void* arg_ = nullptr;
   CodecArray<uint8_t> buffer_{nullptr, nullptr};
   size_t bits_ = 0;
+};
+
+// The part of a fax codec that is the same in both directions.
+struct CitCodec {
+ public:
+  bool complete() const { return row_.allocated() && reference_.allocated() && has_output_; }
+
+  const CodecHeap heap;
+
+ protected:
+  CitCodec(CodecHeap codec_heap, CodecPut put, void* arg, const CcittParams& params, size_t output_size)
+      : heap(codec_heap),
+        params_(params),
+        row_(heap, params.columns),
+        reference_(heap, params.columns),
+        has_output_(output_.citWriterInit(heap, output_size, put, arg)) {}
+
+  const CcittParams params_;
+  CitRow row_;
+  CitRow reference_;  // the row above
+  CitBitWriter output_;
+
+ private:
+  bool has_output_;
 };

@@ -97,22 +97,15 @@ constexpr CodeTree kLiteralTree = literal_tree();
 
 }  // namespace
 
-struct CitDecoder {
+struct CitDecoder : CitCodec {
  public:
   CitDecoder(CodecHeap codec_heap, CodecPut put, void* arg, const CcittParams& params)
-      : heap(codec_heap),
-        params_(params),
-        row_(heap, params.columns),
-        reference_(heap, params.columns),
-        has_output_(output_.citWriterInit(heap, row_.bytes().size(), put, arg)) {}
+      : CitCodec(codec_heap, put, arg, params, (params.columns + 7) / 8) {}
 
-  bool complete() const { return row_.allocated() && reference_.allocated() && has_output_; }
   bool ended() const { return ended_; }
 
   // Answers false for bad data.
   bool take_byte(uint8_t byte);
-
-  const CodecHeap heap;
 
  private:
   // What the next bits are.
@@ -133,11 +126,6 @@ struct CitDecoder {
   bool in_pair() const { return state_ == State::kFirstOfPair || state_ == State::kSecondOfPair; }
   int position() const { return std::max(a0_, 0); }
 
-  const CcittParams params_;
-  CitRow row_;
-  CitRow reference_;
-  CitBitWriter output_;
-  bool has_output_;
   bool ended_ = false;
   State state_ = State::kCodes;
   uint8_t node_ = CodeTree::kRoot;
@@ -145,8 +133,8 @@ struct CitDecoder {
   bool white_ = true;
   int pending_run_ = 0;
   int ends_of_line_ = 0;
-  int skipped_bits_ = 0;  // between the last row and the byte boundary
-  int held_zeros_ = 0;    // since then
+  int skipped_bits_ = 0;     // between the last row and the byte boundary
+  int held_zeros_ = 0;       // since then
   std::optional<bool> tag_;  // true announces a one-dimensional row
   int64_t rows_done_ = 0;
 };

@@ -15,21 +15,13 @@ constexpr size_t kUncompressedOverhead = 20;
 
 }  // namespace
 
-struct CitEncoder {
+struct CitEncoder : CitCodec {
  public:
   CitEncoder(CodecHeap codec_heap, CodecPut put, void* arg, const CcittParams& params)
-      : heap(codec_heap),
-        params_(params),
-        row_(heap, params.columns),
-        reference_(heap, params.columns),
-        has_output_(output_.citWriterInit(heap, params.columns + kRoomForMarks, put, arg)) {}
-
-  bool complete() const { return row_.allocated() && reference_.allocated() && has_output_; }
+      : CitCodec(codec_heap, put, arg, params, params.columns + kRoomForMarks) {}
 
   void add_byte(uint8_t byte);
   void write_end_marks();
-
-  const CodecHeap heap;
 
  private:
   void write_row();
@@ -40,11 +32,6 @@ struct CitEncoder {
   void write_modes();
   void write_uncompressed();
 
-  const CcittParams params_;
-  CitRow row_;
-  CitRow reference_;
-  CitBitWriter output_;
-  bool has_output_;
   size_t bytes_in_row_ = 0;
   int row_in_group_ = 0;
 };

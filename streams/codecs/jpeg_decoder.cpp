@@ -22,13 +22,13 @@ uint64_t coefficient_bytes(const jpeg_decompress_struct& record) {
 
 }  // namespace
 
-struct JpgDecoder {
+struct JpgDecoder : JpgCodec {
  public:
-  JpgDecoder(CodecHeap codec_heap, CodecGet get, void* arg, const std::jmp_buf* on_error)
-      : heap(codec_heap), guard_(on_error), get_(get), arg_(arg) {
-    record_.err = guard_.manager();
+  JpgDecoder(CodecHeap codec_heap, CodecGet get, void* argument, const std::jmp_buf* on_error)
+      : JpgCodec(codec_heap, argument, on_error), get_(get) {
+    record_.err = guard.manager();
     record_.client_data = this;
-    created_ = guard_.enter([this] { jpeg_create_decompress(&record_); });
+    created_ = guard.enter([this] { jpeg_create_decompress(&record_); });
     install_source();
     install_monitor();
   }
@@ -41,8 +41,6 @@ struct JpgDecoder {
 
   // At most so many of the next sample bytes.
   std::optional<std::span<const uint8_t>> take(size_t most);
-
-  const CodecHeap heap;
 
  private:
   template <class Record>
@@ -59,9 +57,7 @@ struct JpgDecoder {
   bool start();
   bool read_row();
 
-  JpegGuard guard_;
   const CodecGet get_;
-  void* const arg_;
   jpeg_decompress_struct record_{};
   jpeg_source_mgr source_{};
   jpeg_progress_mgr monitor_{};
@@ -90,14 +86,14 @@ void JpgDecoder::install_source() {
 void JpgDecoder::install_monitor() {
   monitor_.progress_monitor = [](j_common_ptr record) {
     JpgDecoder& codec = of(record);
-    codec.guard_.leave([&] { poll_work(1 + codec.record_.image_width / DCTSIZE); });
+    codec.guard.leave([&] { poll_work(1 + codec.record_.image_width / DCTSIZE); });
   };
   record_.progress = &monitor_;
 }
 
 int JpgDecoder::next_input() {
   int byte = -1;
-  guard_.leave([&] { byte = get_(arg_, this); });
+  guard.leave([&] { byte = get_(arg, this); });
   return byte;
 }
 
@@ -128,7 +124,7 @@ bool JpgDecoder::hold_coefficients(uint64_t bytes) {
 
 bool JpgDecoder::start() {
   bool fits = false;
-  const bool started = guard_.enter([&] {
+  const bool started = guard.enter([&] {
     jpeg_read_header(&record_, TRUE);
     fits = !jpeg_has_multiple_scans(&record_) || hold_coefficients(coefficient_bytes(record_));
     if (fits) jpeg_start_decompress(&record_);
@@ -142,17 +138,17 @@ bool JpgDecoder::start() {
 bool JpgDecoder::read_row() {
   if (!row_ && !start()) return false;
   JSAMPROW row = row_.get();
-  if (!guard_.enter([&] { jpeg_read_scanlines(&record_, &row, 1); })) return false;
+  if (!guard.enter([&] { jpeg_read_scanlines(&record_, &row, 1); })) return false;
   rest_of_row_ = {row, row_size_};
   ended_ = record_.output_scanline == record_.output_height;
   // All samples have arrived, so an error on the way to the end marker harms nobody.
-  if (ended_ && guard_.enter([this] { jpeg_finish_decompress(&record_); })) hold_coefficients(0);
+  if (ended_ && guard.enter([this] { jpeg_finish_decompress(&record_); })) hold_coefficients(0);
   return true;
 }
 
 std::optional<std::span<const uint8_t>> JpgDecoder::take(size_t most) {
   if (rest_of_row_.empty() && !ended_ && !read_row()) {
-    guard_.resume_caller();
+    guard.resume_caller();
     return std::nullopt;
   }
   const auto bytes = rest_of_row_.first(std::min(most, rest_of_row_.size()));

@@ -10,15 +10,10 @@ constexpr size_t kBufferSize = 256;
 
 }  // namespace
 
-struct JpgEncoder {
+struct JpgEncoder : JpgCodec {
  public:
-  JpgEncoder(CodecHeap codec_heap, CodecPut put, void* arg, const std::jmp_buf* on_error, size_t row_size)
-      : heap(codec_heap),
-        guard(on_error),
-        put_(put),
-        arg_(arg),
-        row_size_(row_size),
-        row_(heap.array<JSAMPLE>(row_size)) {
+  JpgEncoder(CodecHeap codec_heap, CodecPut put, void* argument, const std::jmp_buf* on_error, size_t row_size)
+      : JpgCodec(codec_heap, argument, on_error), put_(put), row_size_(row_size), row_(heap.array<JSAMPLE>(row_size)) {
     record_.err = guard.manager();
     record_.client_data = this;
   }
@@ -30,9 +25,6 @@ struct JpgEncoder {
   bool add_byte(uint8_t byte);
   void finish();
 
-  const CodecHeap heap;
-  JpegGuard guard;
-
  private:
   static JpgEncoder& of(j_compress_ptr record) { return *static_cast<JpgEncoder*>(record->client_data); }
 
@@ -40,7 +32,6 @@ struct JpgEncoder {
   void pass_on(size_t count);
 
   const CodecPut put_;
-  void* const arg_;
   jpeg_compress_struct record_{};
   jpeg_destination_mgr destination_{};
   std::array<JOCTET, kBufferSize> buffer_{};
@@ -64,7 +55,7 @@ void JpgEncoder::install_destination() {
 // Hands the first bytes of the buffer to the callback and starts the buffer again.
 void JpgEncoder::pass_on(size_t count) {
   guard.leave([&] {
-    for (size_t i = 0; i < count; ++i) put_(buffer_[i], arg_, this);
+    for (size_t i = 0; i < count; ++i) put_(buffer_[i], arg, this);
   });
   destination_.next_output_byte = buffer_.data();
   destination_.free_in_buffer = kBufferSize;

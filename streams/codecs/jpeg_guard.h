@@ -8,6 +8,8 @@
 
 #include <jpeglib.h>
 
+#include "streams/codecs/codec.h"
+
 // libjpeg's error manager, silenced and with an error exit that comes back.
 class JpegGuard : private jpeg_error_mgr {
  public:
@@ -50,4 +52,14 @@ class JpegGuard : private jpeg_error_mgr {
   bool has_callers_point_;
   bool failed_ = false;
   std::exception_ptr trap_;
+};
+
+// The part of a JPEG codec that is the same in both directions.
+struct JpgCodec {
+  JpgCodec(CodecHeap codec_heap, void* callback_argument, const std::jmp_buf* on_error)
+      : heap(codec_heap), arg(callback_argument), guard(on_error) {}
+
+  const CodecHeap heap;
+  void* const arg;  // of the get or put callback
+  JpegGuard guard;
 };

@@ -14,8 +14,8 @@ constexpr char kEndMarker = '~';
 bool decode_plain_group(const uint8_t* text, uint8_t* bytes) {
   const uint32_t a = text[0] - kBase85Zero, b = text[1] - kBase85Zero, c = text[2] - kBase85Zero,
                  d = text[3] - kBase85Zero, e = text[4] - kBase85Zero;
-  if (a >= 85 || b >= 85 || c >= 85 || d >= 85 || e >= 85) return false;
-  const uint32_t value = (((a * 85 + b) * 85 + c) * 85 + d) * 85 + e;
+  if (a >= kBase85 || b >= kBase85 || c >= kBase85 || d >= kBase85 || e >= kBase85) return false;
+  const uint32_t value = (((a * kBase85 + b) * kBase85 + c) * kBase85 + d) * kBase85 + e;
   bytes[0] = value >> 24;
   bytes[1] = value >> 16;
   bytes[2] = value >> 8;
@@ -23,9 +23,10 @@ bool decode_plain_group(const uint8_t* text, uint8_t* bytes) {
   return true;
 }
 
-class Ascii85Decoder : public FFsFilter {
+// ASCII85Decode.
+class FFs85 : public FFsFilter {
  public:
-  explicit Ascii85Decoder(FFs* source) : FFsFilter(source, FFS_READ) {}
+  explicit FFs85(FFs* source) : FFsFilter(source, FFS_READ) {}
 
  private:
   // Called behind the '~'. Whatever follows it counts as the '>'.
@@ -97,9 +98,9 @@ class Ascii85Decoder : public FFsFilter {
   bool ended_ = false;
 };
 
-class Ascii85Encoder : public FFsFilter {
+class FFs85Encoder : public FFsFilter {
  public:
-  explicit Ascii85Encoder(FFs* target) : FFsFilter(target, FFS_WRITE) {}
+  explicit FFs85Encoder(FFs* target) : FFsFilter(target, FFS_WRITE) {}
 
   bool ffsPutc(int byte) override {
     group_ = group_ << 8 | static_cast<uint8_t>(byte);
@@ -115,7 +116,8 @@ class Ascii85Encoder : public FFsFilter {
   bool write_digits(int count) {
     uint8_t text[kBase85Digits];
     uint32_t value = group_;
-    for (int i = kBase85Digits - 1; i >= 0; --i, value /= 85) text[i] = static_cast<uint8_t>(kBase85Zero + value % 85);
+    for (int i = kBase85Digits - 1; i >= 0; --i, value /= kBase85)
+      text[i] = static_cast<uint8_t>(kBase85Zero + value % kBase85);
     return below().ffsWrite(text, count) == count;
   }
 
@@ -135,6 +137,6 @@ class Ascii85Encoder : public FFsFilter {
 }  // namespace
 
 Ref<FFs> FFS85_New(FFs* below, uint32_t mode) {
-  if (mode & FFS_WRITE) return FFS_New<Ascii85Encoder>(below);
-  return FFS_New<Ascii85Decoder>(below);
+  if (mode & FFS_WRITE) return FFS_New<FFs85Encoder>(below);
+  return FFS_New<FFs85>(below);
 }

@@ -8,9 +8,10 @@ namespace {
 constexpr int kLineLength = 78;
 constexpr char kEndMarker = '>';
 
-class HexDecoder : public FFsFilter {
+// ASCIIHexDecode.
+class FFsHex : public FFsFilter {
  public:
-  explicit HexDecoder(FFs* source) : FFsFilter(source, FFS_READ) {}
+  explicit FFsHex(FFs* source) : FFsFilter(source, FFS_READ) {}
 
  private:
   // The value of the next digit, or FFS_EOF when the data has ended.
@@ -64,9 +65,9 @@ class HexDecoder : public FFsFilter {
   bool saw_end_marker_ = false;
 };
 
-class HexEncoder : public FFsFilter {
+class FFsHexEncoder : public FFsFilter {
  public:
-  explicit HexEncoder(FFs* target) : FFsFilter(target, FFS_WRITE) {}
+  explicit FFsHexEncoder(FFs* target) : FFsFilter(target, FFS_WRITE) {}
 
   bool ffsPutc(int byte) override {
     constexpr char kDigits[] = "0123456789ABCDEF";
@@ -86,6 +87,6 @@ class HexEncoder : public FFsFilter {
 }  // namespace
 
 Ref<FFs> FFSHEX_New(FFs* below, uint32_t mode) {
-  if (mode & FFS_WRITE) return FFS_New<HexEncoder>(below);
-  return FFS_New<HexDecoder>(below);
+  if (mode & FFS_WRITE) return FFS_New<FFsHexEncoder>(below);
+  return FFS_New<FFsHex>(below);
 }

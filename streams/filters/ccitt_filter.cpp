@@ -9,9 +9,10 @@ namespace {
 
 uint8_t inversion_for(const CcittParams& params) { return params.black_is_1 ? 0xFF : 0; }
 
-class FFsCcittDecoder : public FFsFilter {
+// CCITTFaxDecode.
+class FFsCcitt : public FFsFilter {
  public:
-  FFsCcittDecoder(FFs* source, const CcittParams& params)
+  FFsCcitt(FFs* source, const CcittParams& params)
       : FFsFilter(source, FFS_READ),
         inversion_(inversion_for(params)),
         codec_(CitDecInit(put, this, std::malloc, std::free, params), CitDecEnd) {}
@@ -20,7 +21,7 @@ class FFsCcittDecoder : public FFsFilter {
 
  private:
   static void put(int byte, void* arg, void* /*caller*/) {
-    auto& filter = *static_cast<FFsCcittDecoder*>(arg);
+    auto& filter = *static_cast<FFsCcitt*>(arg);
     filter.queue_.push_back(static_cast<uint8_t>(byte ^ filter.inversion_));
   }
 
@@ -76,6 +77,5 @@ class FFsCcittEncoder : public FFsCodecEncoder {
 
 Ref<FFs> FFSCCITT_New(FFs* below, CcittParams& params, uint32_t mode) {
   if (params.columns == 0) params.columns = CcittParams().columns;
-  return mode & FFS_READ ? new_codec_filter<FFsCcittDecoder>(below, params)
-                         : new_codec_filter<FFsCcittEncoder>(below, params);
+  return mode & FFS_READ ? new_codec_filter<FFsCcitt>(below, params) : new_codec_filter<FFsCcittEncoder>(below, params);
 }

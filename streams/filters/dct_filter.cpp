@@ -18,9 +18,10 @@ bool switched_off_by_host() {
   return UTGetGlobalOption(UTOPT_DISABLE_DCT, &value, &size) == 0 && value != 0;
 }
 
-class FFsJpegDecoder : public FFsFilter {
+// DCTDecode.
+class FFsJpeg : public FFsFilter {
  public:
-  explicit FFsJpegDecoder(FFs* source)
+  explicit FFsJpeg(FFs* source)
       : FFsFilter(source, FFS_READ), codec_(JpgDecInit(get, source, std::malloc, std::free, nullptr), JpgDecAbort) {}
 
   bool has_codec() const { return codec_ != nullptr; }
@@ -74,6 +75,6 @@ class FFsJpegEncoder : public FFsCodecEncoder {
 
 Ref<FFs> FFSJPEG_New(FFs* below, int columns, int rows, int colors, uint32_t mode) {
   if (switched_off_by_host()) return nullptr;
-  return mode & FFS_READ ? new_codec_filter<FFsJpegDecoder>(below)
+  return mode & FFS_READ ? new_codec_filter<FFsJpeg>(below)
                          : new_codec_filter<FFsJpegEncoder>(below, columns, rows, colors);
 }

@@ -23,14 +23,15 @@ constexpr bool is_white_space(int byte) {
 
 constexpr int kBase85Digits = 5;  // of a group
 constexpr int kBase85Bytes = 4;   // that they stand for
+constexpr uint32_t kBase85 = 85;
 constexpr uint32_t kBase85Zero = '!';
 
-constexpr bool is_base85_digit(int byte) { return static_cast<uint32_t>(byte) - kBase85Zero < 85; }
+constexpr bool is_base85_digit(int byte) { return static_cast<uint32_t>(byte) - kBase85Zero < kBase85; }
 
 // Stores the four bytes of a group of which `count` digit values are given, and answers how many of them are data.
 constexpr int PSCAN_DecodeBase85Group(const uint8_t* digits, int count, uint8_t* bytes) {
   uint32_t value = 0;
-  for (int i = 0; i < kBase85Digits; ++i) value = value * 85 + (i < count ? digits[i] : 84);
+  for (int i = 0; i < kBase85Digits; ++i) value = value * kBase85 + (i < count ? digits[i] : kBase85 - 1);
   store_unsigned(bytes, kBase85Bytes, ByteOrder::kHighFirst, value);
   return count > 0 ? count - 1 : 0;
 }

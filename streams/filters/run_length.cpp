@@ -13,9 +13,10 @@ constexpr int kRepeatBase = 257;
 
 [[noreturn]] void truncated() { ERR_Trap("FFsRlc", ERR_BADDATA); }
 
-class RunLengthDecoder : public FFsFilter {
+// RunLengthDecode.
+class FFsRlc : public FFsFilter {
  public:
-  explicit RunLengthDecoder(FFs* source) : FFsFilter(source, FFS_READ) {}
+  explicit FFsRlc(FFs* source) : FFsFilter(source, FFS_READ) {}
 
  private:
   uint8_t next_byte() {
@@ -44,9 +45,9 @@ class RunLengthDecoder : public FFsFilter {
 };
 
 // A byte is always accepted, because its run is written later; a refusal by the target shows when the filter closes.
-class RunLengthEncoder : public FFsFilter {
+class FFsRlcEncoder : public FFsFilter {
  public:
-  RunLengthEncoder(FFs* target, int record_size) : FFsFilter(target, FFS_WRITE), record_size_(record_size) {}
+  FFsRlcEncoder(FFs* target, int record_size) : FFsFilter(target, FFS_WRITE), record_size_(record_size) {}
 
   bool ffsPutc(int byte) override {
     if (record_size_ > 0) count_in_record();
@@ -105,6 +106,6 @@ class RunLengthEncoder : public FFsFilter {
 }  // namespace
 
 Ref<FFs> FFSRLC_New(FFs* below, int record_size, uint32_t mode) {
-  if (mode & FFS_WRITE) return FFS_New<RunLengthEncoder>(below, record_size);
-  return FFS_New<RunLengthDecoder>(below);
+  if (mode & FFS_WRITE) return FFS_New<FFsRlcEncoder>(below, record_size);
+  return FFS_New<FFsRlc>(below);
 }

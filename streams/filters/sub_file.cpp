@@ -14,9 +14,10 @@ size_t move_bytes(FFs& source, uint8_t* buffer, size_t count) {
   return count;
 }
 
-class CountedSubFile : public FFsFilter {
+// SubFileDecode without an end string.
+class FFsSubCounted : public FFsFilter {
  public:
-  CountedSubFile(FFs* source, int count) : FFsFilter(source, FFS_READ), left_(std::max(count, 0)) {}
+  FFsSubCounted(FFs* source, int count) : FFsFilter(source, FFS_READ), left_(std::max(count, 0)) {}
 
  private:
   bool refill() override {
@@ -36,11 +37,11 @@ class CountedSubFile : public FFsFilter {
   uint8_t byte_ = 0;
 };
 
-// Bytes that may begin the end string are held back until that is decided. They equal its first bytes, so only their
-// number is kept.
-class DelimitedSubFile : public FFsFilter {
+// SubFileDecode with an end string. Bytes that may begin that string are held back until this is decided. They equal
+// its first bytes, so only their number is kept.
+class FFsSub : public FFsFilter {
  public:
-  DelimitedSubFile(FFs* source, int count, Bytes end_string)
+  FFsSub(FFs* source, int count, Bytes end_string)
       : FFsFilter(source, FFS_READ),
         occurrences_left_(count),
         end_string_(end_string.begin(), end_string.end()),
@@ -102,9 +103,10 @@ class DelimitedSubFile : public FFsFilter {
   bool ended_ = false;
 };
 
-class NullEncoder : public FFsFilter {
+// NullEncode.
+class FFsSubEncoder : public FFsFilter {
  public:
-  explicit NullEncoder(FFs* target) : FFsFilter(target, FFS_WRITE) {}
+  explicit FFsSubEncoder(FFs* target) : FFsFilter(target, FFS_WRITE) {}
 
   bool ffsPutc(int byte) override { return below().ffsPutc(byte); }
 };
@@ -112,7 +114,7 @@ class NullEncoder : public FFsFilter {
 }  // namespace
 
 Ref<FFs> FFSSUB_New(FFs* below, int count, Bytes end_string, uint32_t mode) {
-  if (mode & FFS_WRITE) return FFS_New<NullEncoder>(below);
-  if (end_string.empty()) return FFS_New<CountedSubFile>(below, count);
-  return FFS_New<DelimitedSubFile>(below, count, end_string);
+  if (mode & FFS_WRITE) return FFS_New<FFsSubEncoder>(below);
+  if (end_string.empty()) return FFS_New<FFsSubCounted>(below, count);
+  return FFS_New<FFsSub>(below, count, end_string);
 }

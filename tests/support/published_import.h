@@ -46,5 +46,5 @@ class PublishedImport {
 
 // Names the file that carries the built-in files.
 inline void use_resources_of(std::string_view path) {
-  import_szDLLName[path.copy(import_szDLLName, kLibraryPathSize - 1)] = 0;
+  import_szDLLName[path.copy(import_szDLLName, VEK_PATH_SIZE - 1)] = 0;
 }

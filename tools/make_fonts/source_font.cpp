@@ -12,7 +12,7 @@ namespace {
 constexpr int kMoveWord = 109;
 constexpr int kLineWord = 100;
 constexpr int kCurveWord = 98;
-constexpr int kAdobePlatform = 7;
+constexpr int kBuiltInEncodingPlatform = 7;  // of the character map that FreeType makes from a font's Encoding
 
 void check(FT_Error error, const std::string& what) {
   if (error) throw std::runtime_error("cannot read " + what);
@@ -81,7 +81,7 @@ SourceFont::SourceFont(const std::filesystem::path& file) {
   for (int i = 0; i < face->num_charmaps; ++i) {
     const FT_CharMap map = face->charmaps[i];
     for (const auto& [code, name] : mapped_names(face, map)) {
-      if (map->platform_id == kAdobePlatform) encoding.at(code) = name;
+      if (map->platform_id == kBuiltInEncodingPlatform) encoding.at(code) = name;
       // A glyph with several characters, such as the blank, keeps the lowest.
       if (map->encoding == FT_ENCODING_UNICODE && !glyphs[name].unicode) glyphs[name].unicode = code;
     }
