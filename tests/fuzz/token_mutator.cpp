@@ -33,6 +33,7 @@ constexpr struct {
                  {" [ ", " ] "}};
 
 constexpr char kBlanks[] = " \n";
+constexpr size_t kBytesPerChange = 200;
 
 // Each line of the dictionary is a word in quotes, between blanks.
 std::vector<std::string> read_words() {
@@ -117,7 +118,8 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
     return size;
   }
   std::string document = document_of(data, size);
-  mutator.change(document);
+  // Start-up is most of an import's cost, so a long program has to try several things at once.
+  for (size_t changes = 1 + mutator.below(1 + size / kBytesPerChange); changes > 0; --changes) mutator.change(document);
   return assemble(document, data + size, data, max_size);
 }
 
