@@ -8,7 +8,7 @@
 #include "streams/filters/text_filters.h"
 
 struct DecoderChoices {
-  enum Kind : uint8_t { kHex, kAscii85, kRunLength, kFax, kJpeg, kSubFile, kEexec, kLzw, kCompound, kKindCount };
+  enum Kind : uint8_t { kHex, kAscii85, kRunLength, kFax, kJpeg, kSubFile, kEexec, kLzw, kCompound, kPage, kKindCount };
 
   static constexpr uint8_t kRoundTrip = 128;  // of the flags: the rest is to be encoded first
   static constexpr int kLzwClear = 256;
@@ -17,7 +17,7 @@ struct DecoderChoices {
   uint8_t kind = 0;
   uint8_t chunk = 0;  // where the seams of the source and of the reads lie
   uint8_t flags = 0;
-  uint8_t count = 0;  // the record size, the occurrences, K, or the samples to a pixel
+  uint8_t count = 0;  // the record size, the occurrences, K, the samples to a pixel, or the page
   uint8_t width = 0;
   uint8_t height = 0;
 

@@ -1,13 +1,16 @@
-// The decoders and the compound-document reader. An input is also encoded, and has to come back as it was.
+// The decoders, the compound-document reader and the page index. An input may also be encoded, and then has to come
+// back as it was.
 
 #include <cstring>
 
 #include "base/poll.h"
 #include "base/trap.h"
 #include "runtime/storage/storage.h"
+#include "streams/ps_input.h"
 #include "tests/fuzz/checks.h"
 #include "tests/fuzz/coding.h"
 #include "tests/runtime/file_support.h"
+#include "tests/support/published_import.h"
 
 namespace {
 
@@ -58,7 +61,8 @@ void check_round_trip(DecoderChoices choices, std::string text) {
     text.resize(text.size() - text.size() % (choices.fax_params().columns / 8));
   }
   const std::string back = decoded(choices, encoded(choices, text));
-  const bool is_lossless = choices.chosen_kind() <= DecoderChoices::kFax || choices.chosen_kind() == DecoderChoices::kLzw;
+  const bool is_lossless =
+      choices.chosen_kind() <= DecoderChoices::kFax || choices.chosen_kind() == DecoderChoices::kLzw;
   require(!is_lossless || text.size() >= kMostOutput || back == text, "what is encoded comes back");
 }
 
@@ -81,6 +85,16 @@ void read_compound_document(const DecoderChoices& choices, const std::string& do
   if (root) read_entries(root.get(), choices, 2);
 }
 
+void read_page(const DecoderChoices& choices, const std::string& document) {
+  PublishedImport import;
+  import.supply(document);
+  if (const Ref<FFs> page = FFSPS_New("", choices.count, nullptr)) {
+    page->ffsSetTBCP(choices.flags & 1);
+    drain(*page, choices.chunk);
+    if (page->ffsSeek(choices.width - choices.height, static_cast<FFsWhence>(choices.flags / 2 % 3))) drain(*page, 1);
+  }
+}
+
 template <class Step>
 void run_until_trapped(Step step) {
   polls = 0;
@@ -99,6 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(data + sizeof choices, data + size);
   if (choices.chosen_kind() == DecoderChoices::kCompound) {
     run_until_trapped([&] { read_compound_document(choices, bytes); });
+  } else if (choices.chosen_kind() == DecoderChoices::kPage) {
+    run_until_trapped([&] { read_page(choices, bytes); });
   } else if (choices.flags & DecoderChoices::kRoundTrip) {
     run_until_trapped([&] { check_round_trip(choices, bytes); });
   } else {

@@ -70,7 +70,6 @@ MemoryHandle make_setup(const ImportChoices& choices) {
   SetupBlock& setup = *lock_as<SetupBlock>(handle);
   setup.options.box_mode = VEK_BOX_FROM_COMMENT + choices.box_mode % 3;
   setup.options.device_fonts = choices.has(ImportChoices::kDeviceFonts);
-  setup.options.send_postscript = choices.has(ImportChoices::kSendPostScript);
   if (choices.has(ImportChoices::kSecondPageOnly)) {
     uint32_t page = 2;
     xEscapeSetup(handle, VEK_ESCAPE_SELECT_PAGES, 1, &page, nullptr, nullptr);

@@ -88,7 +88,7 @@ Texts binary_programs() {
       clear + in_hex(secret).substr(0, in_hex(secret).find('>')),
       "\x80\x01" + word(clear.size()) + clear + "\x80\x02" + word(secret.size()) + secret + "\x80\x03",
       "\xC5\xD0\xD3\xC6" + word(30) + word(page.size()) + std::string(18, '\0') + page,
-      "\x04\x1B%-12345X\x01M" + page + "(\x01\x41) pop \x04",
+      "\x04\x1B%-12345X\n@PJL\n\x01M" + page + "(\x01\x41) pop \x04",
       "\x84\0\0\0\1 \x87\2\0 \x88\3 \x89\x21\0\4 \x8A\x3F\x80\0\0 \x8D\1 \x8E\2ab \x90\1\0c \x91\1 \x92\x1A "
       "\x95\x20\0\4\0\1\0\2\0\3\0\4 rectfill showpage"s,
       "\x80\3\0\x26\1\0\0\0\0\0\0\7\x09\0\0\1\0\0\0\x18\x83\0\0\2\0\0\0\x20\5\0\0\2\0\0\0\x20==\n"s,
@@ -103,8 +103,9 @@ void write_import_seeds(const std::filesystem::path& folder, const Texts& progra
   constexpr ImportChoices kHosts[] = {
       {},
       {.options = ImportChoices::kDeviceFonts | ImportChoices::kSurviveErrors},
-      {.options = ImportChoices::kSendPostScript | ImportChoices::kSecondPageOnly, .box_mode = 2},
+      {.options = ImportChoices::kSecondPageOnly, .box_mode = 2},
       {.options = kPoor, .colors = 0x10, .lacking = {0xFF, 0xFE, 0xFF}},
+      {.options = kPoor, .clip_mode = 2, .colors = 0x31, .lacking = {0xC0, 0x01}},
       {.options = kPoor | ImportChoices::kPolygonRoute, .clip_mode = 1, .lines = 0x12, .lacking = {0, 0x3C}},
   };
   int number = 0;
@@ -125,7 +126,7 @@ std::string compound_document(const std::filesystem::path& scratch, size_t large
   return read_file(scratch);
 }
 
-void write_decoder_seeds(const std::filesystem::path& folder) {
+void write_decoder_seeds(const std::filesystem::path& folder, const Texts& programs) {
   int number = 0;
   const auto add = [&](const DecoderChoices& choices, const std::string& bytes) {
     write_file(folder / std::to_string(++number), bytes_of(choices) + bytes);
@@ -140,6 +141,9 @@ void write_decoder_seeds(const std::filesystem::path& folder) {
     }
   }
   add({.kind = Kind::kEexec}, in_hex(encrypted("hexadecimal")));
+  for (const std::string& program : programs) {
+    if (program.find("%!") != program.npos) add({.kind = Kind::kPage, .count = 2}, program);
+  }
   for (const size_t size : {0, 4100}) {
     add({Kind::kCompound, 255, 0, 9, 9, 255}, compound_document(folder / "../scratch", size));
   }
@@ -183,6 +187,6 @@ int main(int argc, char** argv) {
   Texts programs = paragraphs_of(read_file(argv[2]));
   std::ranges::copy(binary_programs(), std::back_inserter(programs));
   write_import_seeds(folder / "import", programs);
-  write_decoder_seeds(folder / "decoders");
+  write_decoder_seeds(folder / "decoders", programs);
   write_dictionary(folder / "import.dict", programs, read_file(argv[3]), read_file(argv[4]));
 }
