@@ -50,6 +50,9 @@ bool symbol_fonts_confuse(uint16_t unicode) {
   return unicode == u'©' || unicode == u'¬' || unicode == u'®' || unicode == u'×' || unicode == u'÷';
 }
 
+// Symbol draws the bar of a root sign behind its own advance; the overline that stands for it lies within.
+double displacement(Glyph glyph) { return glyph.unicode == u'‾' ? glyph.width : 0; }
+
 // Lays a string out along the x axis of its element.
 class Line {
  public:
@@ -91,7 +94,7 @@ class Line {
         if (font_.is_symbolic() || std::abs(wanted - flowing) > kPlacingTolerance) {
           file << (in_span ? "</tspan><tspan" : "<tspan");
           if (font_.is_symbolic() && symbol_fonts_confuse(glyph.unicode)) file.attribute("font-family", kSerifFamilies);
-          file.attribute("x", wanted) << '>';
+          file.attribute("x", wanted + displacement(glyph) * em_) << '>';
           flowing = wanted;
           in_span = true;
         }

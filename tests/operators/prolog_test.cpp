@@ -124,6 +124,7 @@ TEST(Prolog, FindsAndScalesFonts) {
       {"[ /NoSuchFont (Helvetica) (No such) 7 ] { findfont /FontName get } forall",
        "/Courier /Helvetica /Courier /Courier"},
       {"/Symbol findfont /FontInfo get begin UnderlineThickness round UnderlinePosition round", "50.0 -100.0"},
+      {"[ /Courier /Symbol ] { findfont /CharStrings get /Idieresis known } forall", "true false"},
       {"[ /Times-Roman /Symbol /None ] { /Font resourcestatus } forall", "0 -1 true 2 -1 true false"},
       {"/F << >> definefont dup wcheck exch /FID known /F findfont /@name get", "false true /F"},
       {"/F << >> definefont pop /F undefinefont FontDirectory /F known", "false"},

@@ -76,6 +76,12 @@ TEST_F(Text, IsRealCharacters) {
   }
 }
 
+TEST_F(Text, DrawsTheBarOfARootSignBehindItsAdvance) {
+  call<cgiTextFontIndex>(word(kSymbol));
+  characters_of("``");
+  EXPECT_THAT(read_file("out.svg"), HasSubstr(R"(<tspan x="50">‾</tspan><tspan x="100">‾</tspan>)"));
+}
+
 TEST_F(Text, NamesItsFont) {
   call<cgiTextFontIndex>(word(kNarrowBoldOblique));
   characters_of("a b");
