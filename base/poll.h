@@ -33,5 +33,8 @@ inline void poll_work(int64_t units = 1) {
     poll_now();
 }
 
+// Reports so many small steps, such as decoding a byte or placing a point.
+inline void poll_steps(uint64_t count) { poll_work(1 + static_cast<int64_t>(count / 8)); }
+
 // Reports a pass over so many bytes.
 inline void poll_bytes(uint64_t count) { poll_work(1 + static_cast<int64_t>(count / 64)); }

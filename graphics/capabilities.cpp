@@ -18,11 +18,13 @@ namespace {
 
 constexpr int kMaxListedPens = 256;
 constexpr size_t kMaxFontNames = 64;
+constexpr IntBox kDefaultRectangle{0, 0, 100, 100};  // for the sides that its line leaves out
 
 constexpr DevCapability kFlagOrder[] = {
-    DCAP_BUTT_CAP, DCAP_ROUND_CAP, DCAP_SQUARE_CAP, DCAP_MITER_JOIN, DCAP_ROUND_JOIN, DCAP_BEVEL_JOIN, DCAP_INTENSITY,
-    DCAP_IMAGE_INTENSITY, DCAP_COLOR_TABLE, DCAP_EVENODD, DCAP_NONZERO, DCAP_CLIP_CURVES, DCAP_LINE_CURVES,
-    DCAP_POLY_CURVES, DCAP_IMAGE, DCAP_IMAGEMASK, DCAP_MONO_IMAGE, DCAP_FONTS, DCAP_TEXT,
+    DCAP_BUTT_CAP,   DCAP_ROUND_CAP,   DCAP_SQUARE_CAP,      DCAP_MITER_JOIN,  DCAP_ROUND_JOIN,
+    DCAP_BEVEL_JOIN, DCAP_INTENSITY,   DCAP_IMAGE_INTENSITY, DCAP_COLOR_TABLE, DCAP_EVENODD,
+    DCAP_NONZERO,    DCAP_CLIP_CURVES, DCAP_LINE_CURVES,     DCAP_POLY_CURVES, DCAP_IMAGE,
+    DCAP_IMAGEMASK,  DCAP_MONO_IMAGE,  DCAP_FONTS,           DCAP_TEXT,
 };
 
 char first_character(std::string_view line) {
@@ -40,6 +42,7 @@ std::optional<std::string> psgxline(FFs& file) {
   return line;
 }
 
+// The readers of one value line: an integer, a colour model, yes or no, a pen, and a rectangle.
 int32_t psgxint(std::string_view line) { return leading_integer(take_field(&line)); }
 
 DevColorModel psgxmodel(std::string_view line) {
@@ -56,7 +59,7 @@ DevColor psgxpal(std::string_view line) {
 }
 
 IntBox psgxrect(std::string_view line) {
-  IntBox box{0, 0, 100, 100};
+  IntBox box = kDefaultRectangle;
   for (int32_t* side : {&box.x0, &box.y0, &box.x1, &box.y1}) {
     if (const std::string_view field = take_field(&line); !field.empty()) *side = leading_integer(field);
   }

@@ -84,7 +84,8 @@ struct GState {
   float flatness = 1;  // in device units
   bool stroke_adjust = false;
 
-  // Null stands for the identity. Groups of four are red, green, blue and gray.
+  // Null until they are set: then nothing is generated or removed, and a transfer changes nothing. Groups of four are
+  // red, green, blue and gray.
   PSObject black_generation;
   PSObject undercolor_removal;
   std::array<PSObject, 4> transfer;

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr float kPointsPerInch = 72;
-constexpr double kRotationRadiansPerDegree = 3.141592654 / 180;
 constexpr int kMatrixSize = 6;
 
 // The cosine in x and the sine in y.
@@ -19,7 +18,7 @@ Point direction_of(double degrees) {
   constexpr Point kQuarterTurns[] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
   const int32_t quarters = saturate<int32_t>(degrees) / 90;
   if (degrees == 90.0 * quarters) return kQuarterTurns[quarters & 3];
-  const double radians = degrees * kRotationRadiansPerDegree;
+  const double radians = degrees * kRadiansPerDegree;
   return {static_cast<float>(std::cos(radians)), static_cast<float>(std::sin(radians))};
 }
 
@@ -60,7 +59,12 @@ PSMatrix psconcat(const PSMatrix& first, const PSMatrix& second) {
 
 PSMatrix psrotmtx(double degrees, const PSMatrix& m) {
   const auto [cosine, sine] = direction_of(degrees);
-  return {cosine * m.a + sine * m.c, cosine * m.b + sine * m.d, cosine * m.c - sine * m.a, cosine * m.d - sine * m.b, m.tx, m.ty};
+  return {cosine * m.a + sine * m.c,
+          cosine * m.b + sine * m.d,
+          cosine * m.c - sine * m.a,
+          cosine * m.d - sine * m.b,
+          m.tx,
+          m.ty};
 }
 
 PSMatrix psmtxini() {
@@ -72,7 +76,8 @@ PSMatrix psmtxini() {
 bool psismtx(const PSObject& object, bool allow_null) {
   if (object.type != PSTYPE_ARRAY || object.length != kMatrixSize) return false;
   const PSTypeMask allowed = allow_null ? kNumber | kNull : kNumber;
-  return std::ranges::all_of(object.elements(), [allowed](const PSObject& element) { return has_type(element, allowed); });
+  return std::ranges::all_of(object.elements(),
+                             [allowed](const PSObject& element) { return has_type(element, allowed); });
 }
 
 int psar2mtx(const PSObject& array, PSMatrix* m) {

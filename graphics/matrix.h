@@ -3,6 +3,9 @@
 
 #include "interp/object.h"
 
+// For rotations and arcs. Pi has ten digits here.
+constexpr double kRadiansPerDegree = 3.141592654 / 180;
+
 struct Point {
   float x = 0;
   float y = 0;

@@ -15,8 +15,8 @@ constexpr int kMaxNesting = 100;
 constexpr int64_t kMaxRepeatedElements = 1 << 18;
 
 // An element's length, its value as an integer, and its value as a real.
-int32_t psbin_int16(ByteOrder order, const uint8_t* element) { return PSCAN_GetInt16(element + 2, order); }
-int32_t psbin_int32(ByteOrder order, const uint8_t* element) { return PSCAN_GetInt32(element + 4, order); }
+int32_t psbin_int16(ByteOrder order, const uint8_t* element) { return PSCAN_GetInt16(element + kLengthOffset, order); }
+int32_t psbin_int32(ByteOrder order, const uint8_t* element) { return PSCAN_GetInt32(element + kValueOffset, order); }
 float psbin_real(ByteOrder order, const uint8_t* element) { return PSCAN_IEEE2Native(psbin_int32(order, element)); }
 
 class SequenceReader {

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "base/trap.h"
+#include "interp/sequence_elements.h"
 
 namespace {
 
@@ -37,8 +38,6 @@ constexpr int kNativeReal = 49;
 constexpr int kLowFirstBit = 128;
 
 constexpr size_t kArrayHeaderSize = 4;
-constexpr size_t kSequenceHeaderSize = 4;
-constexpr size_t kExtendedHeaderSize = 8;
 constexpr size_t kLongestSequence = size_t{64} << 20;
 
 constexpr ByteOrder kHighFirst = ByteOrder::kHighFirst;
@@ -166,18 +165,6 @@ int PSCAN_GetHomoNumber(Bytes array, int index, PSObject* number) {
   return format.is_integer() ? 0 : 1;
 }
 
-std::optional<std::vector<float>> read_encoded_numbers(Bytes array) {
-  const int count = PSCAN_GetHomoNElements(array);
-  if (count < 0) return std::nullopt;
-  std::vector<float> numbers;
-  for (int index = 0; index < count; ++index) {
-    PSObject number;
-    if (PSCAN_GetHomoNumber(array, index, &number) < 0) return std::nullopt;
-    numbers.push_back(number.number());
-  }
-  return numbers;
-}
-
 std::vector<uint8_t> PSCAN_ReadHomoArray(FFs& stream) {
   std::vector<uint8_t> array;
   read_up_to(stream, array, kArrayHeaderSize);
@@ -188,7 +175,7 @@ std::vector<uint8_t> PSCAN_ReadHomoArray(FFs& stream) {
 
 std::vector<uint8_t> PSCAN_ReadBinObjSeq(FFs& stream) {
   std::vector<uint8_t> sequence;
-  read_up_to(stream, sequence, kSequenceHeaderSize);
+  read_up_to(stream, sequence, kShortHeaderSize);
   if (sequence[0] < kFirstBinaryToken || sequence[0] > kLastSequence) malformed();
   const SequenceHeader header = PSCAN_GetBOSInfo(sequence);
   read_up_to(stream, sequence, header.size);
@@ -202,6 +189,6 @@ std::vector<uint8_t> PSCAN_ReadBinObjSeq(FFs& stream) {
 
 SequenceHeader PSCAN_GetBOSInfo(Bytes sequence) {
   const ByteOrder order = sequence[0] % 2 == 0 ? kHighFirst : kLowFirst;
-  if (sequence[1] != 0) return {order, sequence[1], kSequenceHeaderSize};
-  return {order, static_cast<int>(load_unsigned(&sequence[2], 2, order)), kExtendedHeaderSize};
+  if (sequence[1] != 0) return {order, sequence[1], kShortHeaderSize};
+  return {order, static_cast<int>(load_unsigned(&sequence[2], 2, order)), kLongHeaderSize};
 }

@@ -2,7 +2,6 @@
 // number strings), and the framing of binary object sequences.
 #pragma once
 
-#include <optional>
 #include <vector>
 
 #include "interp/token_kind.h"
@@ -37,9 +36,6 @@ int PSCAN_GetHomoNElements(Bytes array);
 
 // Stores an element and answers 0 for an integer or 1 for a real; -1 for a malformed array or an index outside it.
 int PSCAN_GetHomoNumber(Bytes array, int index, PSObject* number);
-
-// All elements of an encoded number string as reals, or nothing when it is malformed.
-std::optional<std::vector<float>> read_encoded_numbers(Bytes array);
 
 // Read a whole homogeneous number array or binary object sequence, header included. They trap when it is cut short.
 std::vector<uint8_t> PSCAN_ReadHomoArray(FFs& stream);

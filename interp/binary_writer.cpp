@@ -13,15 +13,8 @@ namespace {
 
 // From this size of the two areas on, a sequence gets the long header.
 constexpr size_t kLongSequence = 32751;
-constexpr size_t kShortHeaderSize = 4;
-constexpr size_t kLongHeaderSize = 8;
 
 constexpr size_t kMaxAreaSize = kMaxElementsWalked * kElementSize;
-
-// Places in an element.
-constexpr size_t kTagOffset = 1;
-constexpr size_t kLengthOffset = 2;
-constexpr size_t kValueOffset = 4;
 
 using Area = std::vector<uint8_t>;
 

@@ -48,6 +48,10 @@ struct PsStack {
   // The entry at a depth below the top; it must exist.
   PSObject& top(int depth = 0) const { return base[count - 1 - depth]; }
   std::span<PSObject> entries() const { return {base, static_cast<size_t>(count)}; }
+  // Pushes objects for which there is room, and which do not lie where they are pushed.
+  void append(std::span<const PSObject> objects) {
+    for (const PSObject& object : objects) base[count++] = object;
+  }
 };
 
 // Calls from this layer into those above it.

@@ -70,6 +70,13 @@ const PSObject* ps_dictfind(const PixIndex* dictionary, std::string_view text) {
   return psdsrch(dictionary, ps_string(text.data(), text.size()));
 }
 
+int read_flag(const PixIndex* dictionary, std::string_view key, bool* flag) {
+  const PSObject* const entry = ps_dictfind(dictionary, key);
+  if (!entry) return 0;
+  *flag = entry->boolean();
+  return psverify(kBoolean, *entry);
+}
+
 const PSObject* search_dictionary_stack(const PSObject& key) {
   for (int depth = 0; depth < psc->dictstack.count; ++depth) {
     PixIndex* const dictionary = psc->dictstack.top(depth).dictionary();

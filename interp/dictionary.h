@@ -27,6 +27,9 @@ const PSObject* psdsrch(const PixIndex* dictionary, const PSObject& key);
 // The same for the name of a text.
 const PSObject* ps_dictfind(const PixIndex* dictionary, std::string_view text);
 
+// Reads a boolean entry; `typecheck` when it is something else. A key that is absent leaves the flag as it is.
+int read_flag(const PixIndex* dictionary, std::string_view key, bool* flag);
+
 // The value of a key along the dictionary stack, passing over void placeholders, or null.
 const PSObject* search_dictionary_stack(const PSObject& key);
 inline const PSObject* psdssrch(const PSObject& key) {

@@ -23,21 +23,21 @@ const char* const err_nams[PSERR_SYSMEM] = {
 
 namespace {
 
-constexpr const char* kFatalReasons[] = {
-    "exit",
-    "stop",
-    "need at least one argument to execute",
-    "initializing memory",
-    "out of system memory",
-    "initializing name index",
-    "initializing file system",
-    "initializing system dictionary",
-    "creating system arguments (@args)",
-    "setting up startup file",
-    "handling PostScript error",
-    "initializing graphics",
-    "creating fake font",
-    "ran out of Virtual Memory",
+constexpr const char* kFatalMessages[] = {
+    "Fatal error: exit",
+    "Fatal error: stop",
+    "Fatal error: need at least one argument to execute",
+    "Fatal error: initializing memory",
+    "Fatal error: out of system memory",
+    "Fatal error: initializing name index",
+    "Fatal error: initializing file system",
+    "Fatal error: initializing system dictionary",
+    "Fatal error: creating system arguments (@args)",
+    "Fatal error: setting up startup file",
+    "Fatal error: handling PostScript error",
+    "Fatal error: initializing graphics",
+    "Fatal error: creating fake font",
+    "Fatal error: ran out of Virtual Memory",
 };
 
 }  // namespace
@@ -45,8 +45,8 @@ constexpr const char* kFatalReasons[] = {
 void store_error(PsError code) { psc->error_code = code; }
 
 std::string fatal_message(int code) {
-  const bool known = code >= 0 && code < std::ssize(kFatalReasons);
-  return "Fatal error: " + (known ? kFatalReasons[code] : "UNKNOWN(" + std::to_string(code) + ")");
+  const bool known = code >= 0 && code < std::ssize(kFatalMessages);
+  return known ? kFatalMessages[code] : "Fatal error: UNKNOWN(" + std::to_string(code) + ")";
 }
 
 void pserror(PsFatal code) {

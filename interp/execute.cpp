@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <ratio>
 
 #include "base/scope_exit.h"
 #include "interp/array.h"
@@ -412,7 +413,7 @@ void psclock(PsClock which) {
   const bool user = which == PsClock::kUserTime;
   const PsTime now = pstime();
   const PsTime then = std::exchange(user ? psc->user_stamp : psc->real_stamp, now);
-  const uint32_t elapsed = (now.seconds - then.seconds) * 1000 + now.milliseconds - then.milliseconds;
+  const uint32_t elapsed = (now.seconds - then.seconds) * std::milli::den + now.milliseconds - then.milliseconds;
   (user ? psc->user_time : psc->real_time) += static_cast<int32_t>(elapsed);
 }
 

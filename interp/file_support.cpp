@@ -29,6 +29,9 @@ struct FileSupport {
 
 namespace {
 
+// Asking the system about a path costs about as much as executing so many objects.
+constexpr int kWorkOfSystemCall = 16;
+
 // Not in the context, because shut-down destroys the streams that a document left open after the context's state.
 int open_file_count = 0;
 
@@ -62,7 +65,7 @@ std::optional<std::string> path_behind(std::string_view prefix, std::string_view
   for (std::string path(prefix);; path += '/') {
     const std::string_view step = name.substr(0, name.find('/'));
     path += step;
-    poll_work(16);
+    poll_work(kWorkOfSystemCall);
     if (path == ".." || path.ends_with("/..") || file_kind(path) == S_IFLNK) return std::nullopt;
     if (step.size() == name.size()) return path;
     name.remove_prefix(step.size() + 1);

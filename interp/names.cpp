@@ -7,14 +7,16 @@
 
 // The texts last interned, by a hash. It spares the scanner the binary search for nearly every token.
 struct NameCache {
-  std::array<std::string_view, 2048> texts;
+  static constexpr size_t kSize = 2048;
+  static constexpr uint32_t kHashFactor = 67;
+  std::array<std::string_view, kSize> texts;
 };
 
 namespace {
 
 std::string_view& cache_slot(std::string_view text) {
   uint32_t hash = 0;
-  for (const char letter : text) hash = hash * 67 + static_cast<uint8_t>(letter);
+  for (const char letter : text) hash = hash * NameCache::kHashFactor + static_cast<uint8_t>(letter);
   auto& texts = psc->name_cache->texts;
   return texts[hash % texts.size()];
 }

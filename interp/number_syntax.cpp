@@ -105,7 +105,7 @@ TokenKind finish_real(NumberText text, int sign, const Digits& whole, PSObject* 
 }
 
 TokenKind finish_radix(NumberText text, uint64_t base, PSObject* number) {
-  if (base < 2 || base > 36) return PSCAN_NONE;
+  if (base < kMinRadix || base > kMaxRadix) return PSCAN_NONE;
   const Digits digits = text.take_digits(static_cast<int>(base));
   if (digits.text.empty() || !text.ended()) return PSCAN_NONE;
   *number = ps_int(static_cast<int32_t>(digits.value));

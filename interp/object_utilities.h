@@ -6,6 +6,7 @@
 
 #include "interp/keyed_index.h"
 #include "interp/object.h"
+#include "runtime/numeric.h"
 
 // Arrays may contain themselves, or share their parts so often that a walk would never end. `==`, `bind` and
 // `writeobject` give up with `limitcheck` after this many elements.
@@ -17,6 +18,11 @@ constexpr int kMaxWrittenDepth = 100;
 // The entries of a dictionary, or the length of a string, name or array.
 inline int member_count(const PSObject& object) {
   return object.type == PSTYPE_DICT ? object.dictionary()->count : object.length;
+}
+
+// A number as an integer: a real loses its fraction, and stops at the ends of the range.
+inline int32_t whole_part(const PSObject& number) {
+  return number.type == PSTYPE_REAL ? saturate<int32_t>(number.real()) : number.integer();
 }
 
 // Gives two numbers the same type: when either is a real, both are.

@@ -1,13 +1,8 @@
 #include "interp/stacks.h"
 
-#include <algorithm>
-
 int pspush(std::initializer_list<PSObject> objects) {
-  PsStack& stack = psc->opstack;
-  const int count = static_cast<int>(objects.size());
-  if (!stack.has_room(count)) return fail(PSERR_STACKOVERFLOW);
-  std::copy(objects.begin(), objects.end(), stack.base + stack.count);
-  stack.count += count;
+  if (!psc->opstack.has_room(static_cast<int>(objects.size()))) return fail(PSERR_STACKOVERFLOW);
+  psc->opstack.append(objects);
   return 0;
 }
 

@@ -94,13 +94,6 @@ int op_putinterval() {
   return store_prefix(&target, source->text()) || psopdec(3);
 }
 
-// The objects must not lie where they are pushed.
-void push_unchecked(std::span<const PSObject> objects) {
-  PsStack& stack = psc->opstack;
-  std::ranges::copy(objects, stack.base + stack.count);
-  stack.count += static_cast<int32_t>(objects.size());
-}
-
 // array -> its elements, and the array
 int op_aload() {
   PSObject* operand;
@@ -108,7 +101,7 @@ int op_aload() {
   const PSObject array = *operand;
   if (!psc->opstack.has_room(array.length)) return fail(PSERR_STACKOVERFLOW);
   psopdec(1);
-  push_unchecked(array.elements());
+  psc->opstack.append(array.elements());
   return pspush(array);
 }
 
@@ -125,7 +118,7 @@ int copy_operands(const PSObject* operand) {
   if (count < 0 || count >= psc->opstack.count) return fail(PSERR_RANGECHECK);
   if (!psc->opstack.has_room(count - 1)) return fail(PSERR_STACKOVERFLOW);
   psopdec(1);
-  push_unchecked({operand - count, operand});
+  psc->opstack.append({operand - count, operand});
   return 0;
 }
 

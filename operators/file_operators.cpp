@@ -50,11 +50,8 @@ int op_run() {
 
 // file|string -> ; runs the decrypted text with systemdict current
 int op_eexec() {
-  PSObject* operand;
-  if (psopget1(kFile | kString, &operand, 0)) return 1;
-  const Ref<FFs> source = operand->type == PSTYPE_STRING ? open_string(*operand) : Ref<FFs>::share(operand->stream());
-  if (!source) return fail(PSERR_IOERROR);
-  if (source->chain_length() >= kMaxFilterChain) return fail(PSERR_LIMITCHECK);
+  Ref<FFs> source;
+  if (fetch_filter_source(&source, 0)) return 1;
   if (!psc->exstack.has_room(2)) return fail(PSERR_EXECSTACKOVERFLOW);
   if (!psc->dictstack.has_room(1)) return fail(PSERR_DICTSTACKOVERFLOW);
   const Ref<FFs> decrypted = FFSEEXEC_New(source.get());

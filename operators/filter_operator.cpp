@@ -6,7 +6,9 @@
 
 #include "interp/dictionary.h"
 #include "interp/vm.h"
+#include "operators/file_operands.h"
 #include "operators/operator_table.h"
+#include "operators/results.h"
 #include "streams/filters/ccitt_filter.h"
 #include "streams/filters/dct_filter.h"
 #include "streams/filters/text_filters.h"
@@ -26,15 +28,8 @@ struct FilterRequest {
   Ref<FFs> made = nullptr;  // stays null when the stream cannot be made
 };
 
-// A key that is absent leaves the value as it is.
-int read_flag(const PSObject& dictionary, std::string_view key, bool* value) {
-  const PSObject* const entry = ps_dictfind(dictionary.dictionary(), key);
-  if (!entry) return 0;
-  *value = entry->boolean();
-  return psverify(kBoolean, *entry);
-}
-
-// Likewise, but the value must lie in the range afterwards; so a first value outside it makes the key required.
+// A key that is absent leaves the value as it is. It must lie in the range afterwards, so a first value outside it
+// makes the key required.
 int read_integer(const PSObject& dictionary, std::string_view key, int32_t least, int32_t most, int32_t* value) {
   if (const PSObject* const entry = ps_dictfind(dictionary.dictionary(), key)) {
     if (psverify(kInteger, *entry)) return 1;
@@ -69,13 +64,14 @@ int make_run_length_encoder(FilterRequest& request) {
 int make_fax(FilterRequest& request) {
   PSObject* options;
   CcittParams params;
-  if (psopget1(kDictionary, &options, 1) || read_flag(*options, "Uncompressed", &params.uncompressed) ||
+  if (psopget1(kDictionary, &options, 1) || read_flag(options->dictionary(), "Uncompressed", &params.uncompressed) ||
       read_integer(*options, "K", INT32_MIN, INT32_MAX, &params.k) ||
-      read_flag(*options, "EndOfLine", &params.end_of_line) ||
-      read_flag(*options, "EncodedByteAlign", &params.encoded_byte_align) ||
+      read_flag(options->dictionary(), "EndOfLine", &params.end_of_line) ||
+      read_flag(options->dictionary(), "EncodedByteAlign", &params.encoded_byte_align) ||
       read_integer(*options, "Columns", 1, INT32_MAX, &params.columns) ||
       read_integer(*options, "Rows", 0, INT32_MAX, &params.rows) ||
-      read_flag(*options, "EndOfBlock", &params.end_of_block) || read_flag(*options, "BlackIs1", &params.black_is_1)) {
+      read_flag(options->dictionary(), "EndOfBlock", &params.end_of_block) ||
+      read_flag(options->dictionary(), "BlackIs1", &params.black_is_1)) {
     return 1;
   }
   request.made = FFSCCITT_New(request.below, params, request.mode);
@@ -153,22 +149,18 @@ int source_depth(const FilterKind& kind) {
 // file|string parameter... name -> file
 // A procedure is not taken as a source or target: a stream cannot run the document's code.
 int op_filter() {
-  PSObject *name, *source;
+  PSObject* name;
   if (psopget1(kName, &name, 0)) return 1;
   const auto* const known = std::find(std::begin(ps_filts), std::end(ps_filts), name->text());
   if (known == std::end(ps_filts)) return fail(PSERR_UNDEFINED);
   const FilterKind& kind = kFilterKinds[known - ps_filts];
   const int depth = source_depth(kind);
-  if (psopget1(kFile | kString, &source, depth)) return 1;
-
-  const Ref<FFs> below = source->type == PSTYPE_STRING ? open_string(*source) : Ref<FFs>::share(source->stream());
-  if (!below) return fail(PSERR_IOERROR);
-  if (below->chain_length() >= kMaxFilterChain) return fail(PSERR_LIMITCHECK);
+  Ref<FFs> below;
+  if (fetch_filter_source(&below, depth)) return 1;
   FilterRequest request{below.get(), kind.mode};
   if (kind.make(request)) return 1;
   if (!request.made) return fail(PSERR_IOERROR);
-  *source = ps_file(request.made.get());
-  return psopdec(depth);
+  return replace_operands(depth + 1, ps_file(request.made.get()));
 }
 
 constexpr OperatorEntry kEntries[] = {{OP_FILTER, op_filter}};

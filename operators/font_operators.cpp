@@ -7,6 +7,7 @@
 #include "interp/file_support.h"
 #include "interp/vm.h"
 #include "operators/operator_table.h"
+#include "operators/results.h"
 
 namespace {
 
@@ -22,11 +23,6 @@ int fetch_font_name(std::string* name, int depth) {
 bool device_grants(FontRequest& request) { return gxc->has(DCAP_FONTS) && ask_device(DEV_FONT, &request) == 0; }
 
 bool device_embeds() { return gxc->has(DCAP_FONTS) && gxc->has(DCAP_EMBEDDED_FONTS); }
-
-int replace_top(const PSObject& result) {
-  psc->opstack.top() = result;
-  return 0;
-}
 
 // font ->
 int op_setfont() {
@@ -44,7 +40,7 @@ int op_fontcheck() {
   std::string name, file_name;
   if (fetch_font_name(&name, 0)) return 1;
   FontRequest request{.kind = FontAction::kQuery, .font_name = name.c_str()};
-  return replace_top(ps_bool(device_grants(request) || psftchk(name, &file_name) == 0));
+  return replace_operands(1, ps_bool(device_grants(request) || psftchk(name, &file_name) == 0));
 }
 
 // name -> ; defines a device font, or else starts the file that the font map names
@@ -56,7 +52,7 @@ int op_fontload() {
   if (psftchk(name, &file_name)) return fail(PSERR_INVALIDFONT);
   allow_font_file(file_name);
   PSObject string;
-  return make_string(&string, file_name) || psxpush(ps_oper(OP_RUN)) || replace_top(string);
+  return make_string(&string, file_name) || psxpush(ps_oper(OP_RUN)) || replace_operands(1, string);
 }
 
 // name font -> whether the device would draw this font with one of its own
@@ -66,7 +62,7 @@ int op_efontcheck() {
   if (psopget1(kDictionary, &font, 0) || fetch_font_name(&name, 1)) return 1;
   FontRequest request{.kind = FontAction::kQuery, .font_name = name.c_str(), .font_dictionary = font->dictionary()};
   const bool accepted = device_embeds() && device_grants(request);
-  return psopdec(1) || replace_top(ps_bool(accepted));
+  return replace_operands(2, ps_bool(accepted));
 }
 
 // name font -> font
@@ -77,7 +73,7 @@ int op_efontload() {
   if (!device_embeds()) return fail(PSERR_INVALIDFONT);
   FontRequest request{.kind = FontAction::kLoad, .font_name = name.c_str(), .font_dictionary = font->dictionary()};
   if (device_grants(request) && mark_as_embedded(*font, request)) return 1;
-  return psopdec(1) || replace_top(*font);
+  return replace_operands(2, *font);
 }
 
 constexpr OperatorEntry kEntries[] = {

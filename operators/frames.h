@@ -1,18 +1,14 @@
 // The execution-stack frames of operators that come back: their state, and above it their continuation.
 #pragma once
 
-#include <algorithm>
 #include <initializer_list>
 
 #include "interp/execute.h"
 
 // Pushes entries on the execution stack, all or none.
 inline int push_frame(std::initializer_list<PSObject> entries) {
-  PsStack& stack = psc->exstack;
-  const int count = static_cast<int>(entries.size());
-  if (!stack.has_room(count)) return fail(PSERR_EXECSTACKOVERFLOW);
-  std::ranges::copy(entries, stack.base + stack.count);
-  stack.count += count;
+  if (!psc->exstack.has_room(static_cast<int>(entries.size()))) return fail(PSERR_EXECSTACKOVERFLOW);
+  psc->exstack.append(entries);
   return 0;
 }
 

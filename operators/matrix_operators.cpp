@@ -5,6 +5,7 @@
 #include "graphics/gstate.h"
 #include "interp/stacks.h"
 #include "operators/operator_table.h"
+#include "operators/results.h"
 
 namespace {
 
@@ -24,9 +25,7 @@ int fetch_matrix(PSMatrix* matrix, int depth) {
 // Stores a result into the array on top, which replaces all the operands.
 int answer_matrix(const PSMatrix& matrix, int operands) {
   PSObject* array;
-  if (psopget1(kArray, &array, 0) || psmtx2ar(matrix, *array)) return 1;
-  psc->opstack.top(operands - 1) = *array;
-  return psopdec(operands - 1);
+  return psopget1(kArray, &array, 0) || psmtx2ar(matrix, *array) || replace_operands(operands, *array);
 }
 
 // Fetches the numbers of an operator that takes an optional matrix above them, and says whether that is there.
@@ -108,7 +107,7 @@ int pstransform() {
   if (psmtxget(given, &has_matrix) || (has_matrix && fetch_matrix(&matrix, 0))) return 1;
   if (inverse && psinvmtx(matrix, &matrix)) return 1;
   const Point result = pstrans(matrix, {given[0], given[1]}, quantity);
-  return psopdec(has_matrix ? 3 : 2) || pspush({ps_real(result.x), ps_real(result.y)});
+  return replace_operands(has_matrix ? 3 : 2, {ps_real(result.x), ps_real(result.y)});
 }
 
 constexpr OperatorEntry kEntries[] = {

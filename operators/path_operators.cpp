@@ -9,20 +9,10 @@
 #include "interp/execute.h"
 #include "operators/number_list.h"
 #include "operators/operator_table.h"
+#include "operators/point_operands.h"
+#include "operators/results.h"
 
 namespace {
-
-// Reads pairs of numbers as points, deepest first; the last number lies at `depth`. Nothing is popped.
-int fetch_points(std::span<Point> points, int depth = 0) {
-  for (size_t i = points.size(); i-- > 0; depth += 2) {
-    PSObject *x, *y;
-    if (psopget2(kNumber, kNumber, &x, &y, depth + 1)) return 1;
-    points[i] = {x->number(), y->number()};
-  }
-  return 0;
-}
-
-int fetch_point(Point* point, int depth = 0) { return fetch_points({point, 1}, depth); }
 
 int push_points(Point first, Point second) {
   return pspush({ps_real(first.x), ps_real(first.y), ps_real(second.x), ps_real(second.y)});
@@ -203,7 +193,7 @@ int test_fill(FillRule rule) {
   Point point;
   bool inside;
   return fetch_point(&point) || PATH_PointInside(gxs->path.edit(), pstrans(gxs->ctm, point), rule, &inside) ||
-         psopdec(2) || pspush(ps_bool(inside));
+         replace_operands(2, ps_bool(inside));
 }
 int op_xyinfill() { return test_fill(FillRule::kNonzero); }
 int op_xyineofill() { return test_fill(FillRule::kEvenOdd); }
@@ -212,8 +202,8 @@ int op_xyineofill() { return test_fill(FillRule::kEvenOdd); }
 int op_xyinstroke() {
   Point point;
   bool along;
-  return fetch_point(&point) || PATH_PointAlong(gxs->path.edit(), pstrans(gxs->ctm, point), &along) || psopdec(2) ||
-         pspush(ps_bool(along));
+  return fetch_point(&point) || PATH_PointAlong(gxs->path.edit(), pstrans(gxs->ctm, point), &along) ||
+         replace_operands(2, ps_bool(along));
 }
 
 // -> whether the current path enters the one that the last `gsave` kept

@@ -7,6 +7,7 @@
 #include "interp/stacks.h"
 #include "operators/number_list.h"
 #include "operators/operator_table.h"
+#include "operators/point_operands.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ int without_operands(Action action) {
   if (action() == 0) return 0;
   if (psc->error_code == PSERR_UNWINDING) return 1;
   stack.count = std::min(stack.count, below);
-  for (const PSObject& operand : operands) stack.base[stack.count++] = operand;
+  stack.append(operands);
   return 1;
 }
 
@@ -33,20 +34,12 @@ int fetch_string(Bytes* string, int depth = 0) {
   return 0;
 }
 
-// Reads two numbers, of which y lies at `depth`.
-int fetch_distance(Point* distance, int depth) {
-  float numbers[2];
-  if (fetch_numbers(numbers, depth)) return 1;
-  *distance = {numbers[0], numbers[1]};
-  return 0;
-}
-
 // Reads cx, cy and char, which lies at `depth`.
 int fetch_character_spacing(Spacing* spacing, int depth) {
   PSObject* character;
   if (psopget1(kInteger, &character, depth)) return 1;
   spacing->character = character->integer();
-  return fetch_distance(&spacing->after_character, depth + 1);
+  return fetch_point(&spacing->after_character, depth + 1);
 }
 
 // string ->
@@ -59,7 +52,7 @@ int op_show() {
 int op_ashow() {
   Bytes string;
   Spacing spacing;
-  if (fetch_string(&string) || fetch_distance(&spacing.each, 1)) return 1;
+  if (fetch_string(&string) || fetch_point(&spacing.each, 1)) return 1;
   return without_operands<3>([&] { return psshow(spacing, string); });
 }
 
@@ -75,7 +68,7 @@ int op_widthshow() {
 int op_awidthshow() {
   Bytes string;
   Spacing spacing;
-  if (fetch_string(&string) || fetch_distance(&spacing.each, 1) || fetch_character_spacing(&spacing, 3)) return 1;
+  if (fetch_string(&string) || fetch_point(&spacing.each, 1) || fetch_character_spacing(&spacing, 3)) return 1;
   return without_operands<6>([&] { return psshow(spacing, string); });
 }
 
@@ -144,7 +137,7 @@ int op_charpath() {
 // wx wy ->
 int op_setcharwidth() {
   Point width;
-  if (fetch_distance(&width, 0)) return 1;
+  if (fetch_point(&width, 0)) return 1;
   psc->charwidth_x = width.x;
   psc->charwidth_y = width.y;
   return psopdec(2);

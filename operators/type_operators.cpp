@@ -14,8 +14,6 @@
 namespace {
 
 constexpr PSTypeMask kWithAccess = kString | kDictionary | kArray | kFile;
-constexpr int kMinRadix = 2;
-constexpr int kMaxRadix = 36;
 
 // any -> name
 int op_type() {
@@ -62,10 +60,6 @@ int number_of(const PSObject& operand, PSObject* number) {
   if (operand.is_number()) return 0;
   poll_work(operand.length);
   return PSCAN_ParseNumber(operand.text(), number) == PSCAN_NONE ? fail(PSERR_SYNTAXERROR) : 0;
-}
-
-int32_t whole_part(const PSObject& number) {
-  return number.type == PSTYPE_REAL ? saturate<int32_t>(number.real()) : number.integer();
 }
 
 // number|string -> integer

@@ -91,6 +91,7 @@ int run_to_base(const PSObject& procedure, const PSObject& argument, DirectColor
   return fetch_numbers(std::span(color->components).first(color->component_count)) || psopdec(color->component_count);
 }
 
+// The colour in the base space, of each of the three families that have one.
 int CSPACE_SeparationToBase(const CSpace& space, DirectColor* color) {
   return run_to_base(space.to_base, ps_real(space.components[0]), color);
 }
@@ -108,7 +109,8 @@ int CSPACE_PatternToBase(const CSpace& space, DirectColor* color) {
   return 0;
 }
 
-// A Pattern space without an underlying one has no colour of its own; its components count as those of the model asked for.
+// A Pattern space without an underlying one has no colour of its own; its components count as those of the model asked
+// for.
 int resolve(const CSpace& space, int model_count, DirectColor* color) {
   *color = {space.component_count == 0 ? model_count : space.component_count, space.components};
   if (!space.base) return 0;
@@ -127,7 +129,8 @@ int separate_black(const Color& rgb, Color* cmyk) {
   float removed = 0, black = 0;
   if (gxs->undercolor_removal.type != PSTYPE_NULL && apply_function(gxs->undercolor_removal, gray, &removed)) return 1;
   if (gxs->black_generation.type != PSTYPE_NULL && apply_function(gxs->black_generation, gray, &black)) return 1;
-  *cmyk = {clamp_to_unit(cmy[0] - removed), clamp_to_unit(cmy[1] - removed), clamp_to_unit(cmy[2] - removed), clamp_to_unit(black)};
+  *cmyk = {clamp_to_unit(cmy[0] - removed), clamp_to_unit(cmy[1] - removed), clamp_to_unit(cmy[2] - removed),
+           clamp_to_unit(black)};
   return 0;
 }
 
@@ -160,7 +163,9 @@ void CSPACE_Delete(ObjHeader* object) { OBJ_Destroy<CSpace>(object); }
 
 Ref<CSpace> CSPACE_Clone(const CSpace& space) { return OBJ_New<CSpace>(CSPACE_Delete, space); }
 
-int CSPACE_GetNComponents(const CSpace& space) { return space.paint_type == kColoredPattern ? 0 : space.component_count; }
+int CSPACE_GetNComponents(const CSpace& space) {
+  return space.paint_type == kColoredPattern ? 0 : space.component_count;
+}
 
 int CSPACE_GetCSpace(const CSpace& space, PSObject* array) {
   PSObject base;
@@ -193,7 +198,8 @@ int CSPACE_GetRGB(const CSpace& space, Color* rgb) {
   if (resolve(space, 3, &color)) return 1;
   const auto& [count, values] = color;
   *rgb = {};
-  for (int i = 0; i < 3; ++i) (*rgb)[i] = count == 4 ? clamp_to_unit(1 - (values[i] + values[3])) : values[count == 1 ? 0 : i];
+  for (int i = 0; i < 3; ++i)
+    (*rgb)[i] = count == 4 ? clamp_to_unit(1 - (values[i] + values[3])) : values[count == 1 ? 0 : i];
   return 0;
 }
 
@@ -209,7 +215,9 @@ int CSPACE_GetGray(const CSpace& space, Color* gray) {
   DirectColor color;
   if (resolve(space, 1, &color)) return 1;
   const auto& [count, values] = color;
-  *gray = {count == 1 ? values[0] : count == 3 ? luminance(values) : clamp_to_unit(1 - (luminance(values) + values[3]))};
+  *gray = {count == 1   ? values[0]
+           : count == 3 ? luminance(values)
+                        : clamp_to_unit(1 - (luminance(values) + values[3]))};
   return 0;
 }
 
@@ -217,7 +225,8 @@ int CSPACE_SetPatternDict(CSpace& space, const PSObject& pattern) {
   const PSObject* const paint_type = ps_dictfind(pattern.dictionary(), "PaintType");
   if (!paint_type) return fail(PSERR_UNDEFINED);
   if (psverify(kInteger, *paint_type)) return 1;
-  if (paint_type->integer() != kColoredPattern && paint_type->integer() != kUncoloredPattern) return fail(PSERR_RANGECHECK);
+  if (paint_type->integer() != kColoredPattern && paint_type->integer() != kUncoloredPattern)
+    return fail(PSERR_RANGECHECK);
   space.pattern = pattern;
   space.paint_type = paint_type->integer();
   return 0;
@@ -226,7 +235,8 @@ int CSPACE_SetPatternDict(CSpace& space, const PSObject& pattern) {
 Ref<CSpace> CSPACE_GetSubCSpace(const CSpace& space) {
   if (!space.base) return nullptr;
   Ref<CSpace> underlying = CSPACE_Clone(*space.base);
-  if (space.family == CSPACE_TYPE_PATTERN) std::ranges::transform(space.components, underlying->components.begin(), clamp_to_unit);
+  if (space.family == CSPACE_TYPE_PATTERN)
+    std::ranges::transform(space.components, underlying->components.begin(), clamp_to_unit);
   return underlying;
 }
 

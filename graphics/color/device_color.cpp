@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kFullIntensity = 255;
-
 // Inks pass through 1 - x twice, and the rounding of that must not cost them a level.
 constexpr double kInkFactor = 255.001;
 
@@ -25,12 +23,11 @@ uint16_t intensity(float value, double factor) { return saturate<uint8_t>(static
 // Transfer functions work on light, whatever the model.
 int to_intensities(Color color, DevColorModel model, DevColor* intensities) {
   const bool inks = model == DEVMODEL_CMYK;
-  const int count = inks ? 4 : model == DEVMODEL_RGB ? 3 : 1;
   *intensities = {};
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < components_of(model); ++i) {
     float light = inks ? 1 - color[i] : color[i];
     if (pstransfer(model == DEVMODEL_GRAY ? kGrayTransfer : i, &light)) return 1;
-    (*intensities)[i] = inks ? intensity(1 - light, kInkFactor) : intensity(light, kFullIntensity);
+    (*intensities)[i] = inks ? intensity(1 - light, kInkFactor) : intensity(light, kFullLevel);
   }
   return 0;
 }
@@ -41,9 +38,9 @@ int color_in_model(DevColorModel model, DevColor* intensities) {
   return current(&color) || to_intensities(color, model, intensities);
 }
 
-uint16_t level(int step, int steps) { return static_cast<uint16_t>(step * kFullIntensity / std::max(steps - 1, 1)); }
+uint16_t level(int step, int steps) { return static_cast<uint16_t>(step * kFullLevel / std::max(steps - 1, 1)); }
 
-int step_of(int value, int steps) { return std::min(value, kFullIntensity) * (steps - 1) / kFullIntensity; }
+int step_of(int value, int steps) { return std::min(value, kFullLevel) * (steps - 1) / kFullLevel; }
 
 PenLayout layout_for(DevColorModel model, int count) {
   if (model == DEVMODEL_GRAY) return {0, 0, count};
@@ -69,7 +66,9 @@ int downloaded_pen(const DevColor& color) {
 
 int nearest_pen(const DevColor& color) {
   const int gray = gray_element(color);
-  const auto distance = [&](const DevColor& pen) { return gray >= 0 ? std::abs(pen[gray] - color[gray]) : psmchval(pen, color); };
+  const auto distance = [&](const DevColor& pen) {
+    return gray >= 0 ? std::abs(pen[gray] - color[gray]) : psmchval(pen, color);
+  };
   return static_cast<int>(std::ranges::min_element(gxc->pens, {}, distance) - gxc->pens.begin());
 }
 
@@ -98,7 +97,8 @@ int psclrtable() {
   const auto [cube, side, ramp] = gxs->pens;
   gxc->pen_count = cube + ramp;
   gxc->pens.assign(gxc->pen_count, {});
-  for (int i = 0; i < cube; ++i) gxc->pens[i] = {level(i % side, side), level(i / side % side, side), level(i / side / side, side)};
+  for (int i = 0; i < cube; ++i)
+    gxc->pens[i] = {level(i % side, side), level(i / side % side, side), level(i / side / side, side)};
   for (int i = 0; i < ramp; ++i) gxc->pens[cube + i][gray ? 0 : 3] = level(i, ramp);
   return 0;
 }
@@ -108,4 +108,6 @@ int psgetclrindex(const DevColor& color) {
   return downloaded ? downloaded_pen(color) : nearest_pen(color);
 }
 
-int psmchval(const DevColor& a, const DevColor& b) { return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]); }
+int psmchval(const DevColor& a, const DevColor& b) {
+  return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+}

@@ -4,7 +4,11 @@
 
 #include "graphics/device.h"
 
+constexpr int kFullLevel = 255;
 constexpr int kGrayTransfer = 3;
+
+// How many components a model has.
+constexpr int components_of(DevColorModel model) { return model == DEVMODEL_CMYK ? 4 : model == DEVMODEL_GRAY ? 1 : 3; }
 
 // The current colour as intensities of the device's colour model.
 int psnatcolor(DevColor* color);

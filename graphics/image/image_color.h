@@ -5,15 +5,10 @@
 #include <algorithm>
 
 #include "graphics/color/color_space.h"
-#include "graphics/device.h"
-
-constexpr int kFullLevel = 255;
+#include "graphics/color/device_color.h"
 
 // The level of an intensity from 0 to 1, rounded down.
 uint16_t level_of(float intensity);
-
-// How many components a model has.
-constexpr int components_of(DevColorModel model) { return model == DEVMODEL_CMYK ? 4 : model == DEVMODEL_GRAY ? 1 : 3; }
 
 // Turns CMYK levels into RGB in place.
 inline void ps_imgcmyk(DevColor& color) {
@@ -24,7 +19,7 @@ inline void ps_imgcmyk(DevColor& color) {
 // The same colour in another model.
 DevColor change_model(DevColor color, DevColorModel from, DevColorModel to);
 
-// A grey level in a model.
+// A gray level in a model.
 inline DevColor gray_in(DevColorModel model, uint16_t level) { return change_model({level}, DEVMODEL_GRAY, model); }
 
 // Whether the space's samples are levels of the model as they stand.

@@ -65,12 +65,6 @@ int required_entry(const PixIndex* dictionary, std::string_view key, PSTypeMask 
   return psverify(mask, *value);
 }
 
-int optional_flag(const PixIndex* dictionary, std::string_view key, bool* flag) {
-  const PSObject* const entry = ps_dictfind(dictionary, key);
-  *flag = entry && entry->boolean();
-  return entry && psverify(kBoolean, *entry);
-}
-
 int take_source_array(const PSObject& array, Image* image) {
   image->source_count = image->component_count();
   if (array.type != PSTYPE_ARRAY || array.length != image->source_count) return fail(PSERR_TYPECHECK);
@@ -82,14 +76,13 @@ int take_source_array(const PSObject& array, Image* image) {
 
 int read_dictionary(const PixIndex* dictionary, Image* image, Found* found) {
   PSObject width, height, bits, source;
-  bool multiple, interpolate;
+  bool multiple = false, interpolate = false;
   if (required_entry(dictionary, "Width", kInteger, &width) ||
       required_entry(dictionary, "Height", kInteger, &height) ||
       required_entry(dictionary, "ImageMatrix", kArray, &found->matrix) ||
       required_entry(dictionary, "DataSource", kDataSource, &source) ||
       required_entry(dictionary, "BitsPerComponent", kInteger, &bits) ||
-      optional_flag(dictionary, "MultipleDataSources", &multiple) ||
-      optional_flag(dictionary, "Interpolate", &interpolate)) {
+      read_flag(dictionary, "MultipleDataSources", &multiple) || read_flag(dictionary, "Interpolate", &interpolate)) {
     return 1;
   }
   if (const PSObject* const decode = ps_dictfind(dictionary, "Decode")) found->decode = *decode;

@@ -6,6 +6,7 @@
 #include "graphics/paint/fill.h"
 #include "graphics/paint/stroke.h"
 #include "graphics/path/clip.h"
+#include "graphics/path/geometry.h"
 #include "runtime/numeric.h"
 
 namespace {
@@ -52,8 +53,7 @@ bool ImageOutput::device_can_draw() const {
 }
 
 IntPoint ImageOutput::device_point(int32_t x, int32_t y) const {
-  const Point point = pstrans(to_device_, {static_cast<float>(x), static_cast<float>(y)});
-  return {saturate<int32_t>(point.x), saturate<int32_t>(point.y)};
+  return truncated(pstrans(to_device_, to_point({x, y})));
 }
 
 // Offers the device so many of the next rows as one image. What it refuses is emulated.

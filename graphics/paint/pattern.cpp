@@ -98,8 +98,7 @@ int paint_tiles(const Pattern& pattern, const Box& area, const IntBox& visible) 
   if ((columns.last + 1) * (rows.last + 1) > kManyTiles) {
     PSMatrix inverse;
     if (psinvmtx(gxs->ctm, &inverse)) return 1;
-    const Box shown =
-        transform_box(inverse, {Vector(visible.x0, visible.y0).point(), Vector(visible.x1, visible.y1).point()});
+    const Box shown = transform_box(inverse, {to_point({visible.x0, visible.y0}), to_point({visible.x1, visible.y1})});
     narrow(columns, area.low.x, step.x, shown.low.x, shown.high.x);
     narrow(rows, area.low.y, step.y, shown.low.y, shown.high.y);
   }

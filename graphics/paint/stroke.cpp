@@ -91,13 +91,6 @@ int stroke_current_path(PolyLine& line) {
 
 // The twins of the drawing functions, for `strokepath`: they append to a path what those would draw.
 
-int append_outline(Path& path, const Outline& outline) {
-  for (size_t i = 0; i < outline.points.size(); ++i) {
-    if (PATH_AddPoint(path, outline.kinds[i], Vector(outline.points[i]).point(), Space::kDevice)) return 1;
-  }
-  return 0;
-}
-
 // A thin line, and a polygon, as they are.
 int pssp_line(Path& path, const PolyLine& line) { return append_outline(path, line.outline); }
 int pssp_poly(Path& path, const FillPolygon& polygon) { return append_outline(path, polygon.outline); }

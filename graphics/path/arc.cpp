@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr double kRadiansPerDegree = 3.141592654 / 180;
 constexpr double kQuarterTurn = 90;
 constexpr double kHalfTurn = 180;
 constexpr double kFullTurn = 360;

@@ -27,7 +27,7 @@ void set_rectangle(Clip& clip, const IntBox& box, FillRule rule) {
   Ref<Path> path = PATH_New();
   const auto [x0, y0, x1, y1] = box;
   for (const IntPoint corner : {IntPoint{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}}) {
-    path->points.push_back({path->points.empty() ? PATH_MOVETO : PATH_LINETO, Vector(corner).point()});
+    path->points.push_back({path->points.empty() ? PATH_MOVETO : PATH_LINETO, to_point(corner)});
   }
   clip.outline = std::make_shared<IntPath>(PATH_ReturnIntPath(*path));
   clip.levels[0] = {false, rule, box, 0, PATH_Size(*path)};

@@ -26,19 +26,11 @@ Vector PATH_BezierPoint(const Bezier& curve, double t) {
 
 Vector midpoint(Vector a, Vector b) { return (a + b) / 2; }
 
-double distance_from_chord(const Bezier& curve, Vector point) {
-  const Vector chord = curve.end - curve.start;
-  const Vector offset = point - curve.start;
-  const double square = chord.dot(chord);
-  const double nearest = square > 0 ? std::clamp(offset.dot(chord) / square, 0.0, 1.0) : 0;
-  return (offset - chord * nearest).length();
-}
-
 // The middle alone would not do: that of an S lies on the chord. A curve through infinity is left as one line.
 bool needs_halving(const Bezier& curve, Vector middle, double flatness) {
-  return (middle - midpoint(curve.start, curve.end)).length() > flatness ||
-         kControlWeight * distance_from_chord(curve, curve.first_control) > flatness ||
-         kControlWeight * distance_from_chord(curve, curve.second_control) > flatness;
+  return psdist(middle.point(), midpoint(curve.start, curve.end).point()) > flatness ||
+         kControlWeight * distance_to_segment(curve.first_control, curve.start, curve.end) > flatness ||
+         kControlWeight * distance_to_segment(curve.second_control, curve.start, curve.end) > flatness;
 }
 
 // Appends the lines that stand for a curve. The halves share the allowance, so a vast curve is coarse evenly.

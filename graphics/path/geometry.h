@@ -12,6 +12,8 @@
 // A position on the device grid: truncated towards zero, and saturated.
 inline IntPoint truncated(Point point) { return {saturate<int32_t>(point.x), saturate<int32_t>(point.y)}; }
 
+inline Point to_point(IntPoint point) { return {static_cast<float>(point.x), static_cast<float>(point.y)}; }
+
 struct Vector {
   double x = 0;
   double y = 0;
@@ -39,6 +41,14 @@ struct Vector {
 };
 
 inline Vector unit_vector(double radians) { return {std::cos(radians), std::sin(radians)}; }
+
+// The distance from a point to the nearest point of a segment.
+inline double distance_to_segment(Vector point, Vector from, Vector to) {
+  const Vector along = to - from;
+  const double square = along.dot(along);
+  const double nearest = square > 0 ? std::clamp(along.dot(point - from) / square, 0.0, 1.0) : 0;
+  return (point - from - along * nearest).length();
+}
 
 // Widens a box to hold a point.
 inline void extend(IntBox& box, IntPoint point) {

@@ -57,8 +57,9 @@ Box extent_of(const Path& path) {
 // The points have moved on by `offset`. Attachments beyond the limit are dropped.
 void copy_attachments(Path& path, const Path& source, int offset) {
   path.attachments.reserve(path.attachments.size() + source.attachments.size());
-  for (PathAttachment attachment : source.attachments) {
+  for (int index = 0; const PathAttachment* original = PATH_GetAttached(source, index); ++index) {
     if (PATH_NAttached(path) == kMaxAttachments) return;
+    PathAttachment attachment = *original;
     void* copy = nullptr;
     if (attachment.clone_data(attachment.data, &copy)) ERR_Trap("Path", ERR_NOMEMORY);
     attachment.data = copy;
@@ -123,6 +124,13 @@ int append_curve(Path& path, const std::array<Point, 3>& points) {
       path.points.resize(size_before);
       return 1;
     }
+  }
+  return 0;
+}
+
+int append_outline(Path& path, const Outline& outline, Point offset) {
+  for (size_t i = 0; i < outline.points.size(); ++i) {
+    if (PATH_AddPoint(path, outline.kinds[i], offset + to_point(outline.points[i]), Space::kDevice)) return 1;
   }
   return 0;
 }

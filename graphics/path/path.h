@@ -61,6 +61,9 @@ int PATH_AddPoint(Path& path, PathKind kind, Point point, Space space, bool rela
 // Appends the two control points and the end of a curve, given in user space: all three, or none.
 int append_curve(Path& path, const std::array<Point, 3>& points);
 
+// Appends points of the device grid, moved by an offset.
+int append_outline(Path& path, const Outline& outline, Point offset = {});
+
 // Appends another path's points as they are, with copies of its attachments.
 int append_path(Path& path, const Path& other);
 

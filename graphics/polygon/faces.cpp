@@ -89,7 +89,8 @@ double room_beside(const PLY& set, const PLY_POLYGON& polygon, PlyStep step) {
   for (const Steps& contour : polygon.contours) {
     poll_work(contour.size());
     for (const PlyStep other : contour) {
-      if (other.segment != step.segment) room = std::min(room, distance_to(middle, edge_of(set, other)));
+      const auto [from, to] = edge_of(set, other);
+      if (other.segment != step.segment) room = std::min(room, distance_to_segment(middle, from, to));
     }
   }
   return room;
@@ -119,6 +120,14 @@ PLY_POLYGON plyInitPolygon(const PLY& set, Steps contour, Side side) {
   polygon.contours.push_back(std::move(contour));
   place_sample(set, polygon);
   return polygon;
+}
+
+// Appends the polygon on one side of a segment. Answers 1 when its contour does not close.
+int plyGrowPolygons(PLY& set, const std::vector<Steps>& exits, int32_t segment, Side side) {
+  Steps contour = plyTraceFace(set, exits, segment, side);
+  if (contour.empty()) return 1;
+  set.polygons.push_back(plyInitPolygon(set, std::move(contour), side));
+  return 0;
 }
 
 // Whether the outside of a group of segments lies within a face that has no holes yet. Contours do not cross, so one
@@ -158,10 +167,7 @@ int PLY_CreateNewPolygons(PLY& set) {
   const std::vector<Steps> exits = list_exits(set);
   for (int32_t i = 0; i < std::ssize(set.segments); ++i) {
     for (const Side side : {kLeft, kRight}) {
-      if (set.segments[i].side_traced[side]) continue;
-      Steps contour = plyTraceFace(set, exits, i, side);
-      if (contour.empty()) return 1;
-      set.polygons.push_back(plyInitPolygon(set, std::move(contour), side));
+      if (!set.segments[i].side_traced[side] && plyGrowPolygons(set, exits, i, side)) return 1;
     }
   }
   set.state = PlyState::kPolygonsMade;

@@ -71,9 +71,3 @@ int winding_share(Vector point, Edge edge) {
   if (is_on_left != ends_above) return 0;
   return ends_above ? 1 : -1;
 }
-
-double distance_to(Vector point, Edge edge) {
-  const Vector direction = edge.direction();
-  const double along = std::clamp(direction.dot(point - edge.from) / direction.dot(direction), 0.0, 1.0);
-  return (point - edge.from - direction * along).length();
-}

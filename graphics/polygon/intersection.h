@@ -58,6 +58,3 @@ Meeting plyIntersectSegments(Edge first, Edge second, Vector* crossing);
 // What an edge adds to the winding number of a point, by a ray towards larger x. A vertex at the height of the ray
 // counts as below it, so that of two edges which pass through it only one is crossed.
 int winding_share(Vector point, Edge edge);
-
-// The distance from a point to the nearest point of an edge that has a length.
-double distance_to(Vector point, Edge edge);

@@ -57,7 +57,7 @@ Ref<PLY> psplymake(const FillPolygon& polygon) {
   if (outline.points.empty()) return nullptr;
   std::vector<PathPoint> points;
   for (size_t i = 0; i < outline.points.size(); ++i) {
-    points.push_back({outline.kinds[i], Vector(outline.points[i]).point()});
+    points.push_back({outline.kinds[i], to_point(outline.points[i])});
   }
   return covered_faces(points, polygon.rule);
 }

@@ -39,14 +39,18 @@ int32_t find_vertex(const PLY& set, Vector point) {
   return found;
 }
 
+// Appends a vertex that nothing refers to yet, and answers its index.
+int32_t plyGrowVertices(PLY& set, Vector point) {
+  const auto index = static_cast<int32_t>(set.vertices.size());
+  set.vertices.push_back({point});
+  set.vertex_grid.emplace(grid_cell(point), index);
+  return index;
+}
+
 // The vertex at a point, with a reference for the caller.
 int32_t plyFindOrAddVertex(PLY& set, Vector point) {
   int32_t index = find_vertex(set, point);
-  if (index == kNoVertex) {
-    index = static_cast<int32_t>(set.vertices.size());
-    set.vertices.push_back({point});
-    set.vertex_grid.emplace(grid_cell(point), index);
-  }
+  if (index == kNoVertex) index = plyGrowVertices(set, point);
   ++set.vertices[index].references;
   return index;
 }
@@ -62,13 +66,18 @@ void release_vertex(PLY& set, int32_t index) {
   if (--set.vertices[index].references == 0) plyDeleteVertex(set, index);
 }
 
-// Appends a segment, unless both vertices are the same.
+// Appends a segment, which refers to its two vertices from then on.
+void plyGrowSegments(PLY& set, const PLY_SEGMENT& segment) {
+  set.segments.push_back(segment);
+  ++set.vertices[segment.start_vertex].references;
+  ++set.vertices[segment.end_vertex].references;
+}
+
+// Joins two vertices, unless they are the same.
 void plyMakeSegment(PLY& set, int32_t start, int32_t end, int32_t weight) {
   if (start == end) return;
   const Edge edge{set.vertices[start].position, set.vertices[end].position};
-  set.segments.push_back({edge, std::atan2(edge.direction().y, edge.direction().x), start, end, weight});
-  ++set.vertices[start].references;
-  ++set.vertices[end].references;
+  plyGrowSegments(set, {edge, std::atan2(edge.direction().y, edge.direction().x), start, end, weight});
 }
 
 // Releases a segment's vertices. It keeps its place until `close_gaps`, so indices hold throughout a pass.

@@ -6,13 +6,11 @@
 #include "interp/dictionary.h"
 #include "interp/execute.h"
 #include "interp/file_support.h"
+#include "interp/object_utilities.h"
 #include "runtime/numeric.h"
+#include "streams/filters/cipher.h"
 
 namespace {
-
-constexpr uint16_t kCharstringKey = 4330;
-constexpr uint32_t kCipherFactor = 52845;
-constexpr uint32_t kCipherIncrement = 22719;
 
 // The format allows ten levels of subroutines.
 constexpr int kMaxCallDepth = 16;
@@ -20,7 +18,14 @@ constexpr int kMaxCallDepth = 16;
 constexpr size_t kMaxOutlinePoints = 1 << 16;
 constexpr size_t kMaxRememberedSubrs = 64;
 
+// Numbers by their first byte: small ones stand alone, middling ones take a second byte, and long ones four more.
 constexpr int kFirstNumberByte = 32;
+constexpr int kZeroByte = 139;
+constexpr int kFirstPositiveByte = 247;
+constexpr int kFirstNegativeByte = 251;
+constexpr int kLongNumberByte = 255;
+constexpr int kLeastMiddlingNumber = kFirstPositiveByte - kZeroByte;
+
 // Added to the byte that follows an escape.
 constexpr int kEscaped = 256;
 
@@ -58,12 +63,26 @@ int broken() { return fail(PSERR_INVALIDFONT); }
 
 int operand_count(int command) {
   switch (command) {
-    case kVMoveTo: case kHMoveTo: case kHLineTo: case kVLineTo: case kCallSubr: return 1;
-    case kHStem: case kVStem: case kRLineTo: case kRMoveTo: case kHsbw: case kDiv: case kCallOtherSubr:
+    case kVMoveTo:
+    case kHMoveTo:
+    case kHLineTo:
+    case kVLineTo:
+    case kCallSubr: return 1;
+    case kHStem:
+    case kVStem:
+    case kRLineTo:
+    case kRMoveTo:
+    case kHsbw:
+    case kDiv:
+    case kCallOtherSubr:
     case kSetCurrentPoint: return 2;
-    case kVHCurveTo: case kHVCurveTo: case kSbw: return 4;
+    case kVHCurveTo:
+    case kHVCurveTo:
+    case kSbw: return 4;
     case kSeac: return 5;
-    case kRRCurveTo: case kVStem3: case kHStem3: return 6;
+    case kRRCurveTo:
+    case kVStem3:
+    case kHStem3: return 6;
     default: return 0;
   }
 }
@@ -76,13 +95,14 @@ int push(CharstringState& state, int32_t number) {
 
 // Pushes the number that begins with `lead`, and takes its further bytes off `rest`.
 int push_number(CharstringState& state, int lead, Bytes& rest) {
-  if (lead <= 246) return push(state, lead - 139);
-  const int size = lead == 255 ? 4 : 1;
+  if (lead < kFirstPositiveByte) return push(state, lead - kZeroByte);
+  const int size = lead == kLongNumberByte ? 4 : 1;
   if (std::ssize(rest) < size) return broken();
   const auto tail = static_cast<int32_t>(load_unsigned(rest.data(), size, ByteOrder::kHighFirst));
   rest = rest.subspan(size);
-  if (lead <= 250) return push(state, (lead - 247) * 256 + tail + 108);
-  return push(state, lead == 255 ? tail : -(lead - 251) * 256 - tail - 108);
+  if (lead == kLongNumberByte) return push(state, tail);
+  const auto magnitude = [&](int first_byte) { return ((lead - first_byte) << 8) + tail + kLeastMiddlingNumber; };
+  return push(state, lead < kFirstNegativeByte ? magnitude(kFirstPositiveByte) : -magnitude(kFirstNegativeByte));
 }
 
 int append(CharstringState& state, PathKind kind, IntPoint point) {
@@ -123,7 +143,7 @@ int set_metrics(CharstringState& state, IntPoint side_bearing, IntPoint width) {
 int decrypt_and_decode(const PSObject& charstring, CharstringState& state) {
   std::vector<uint8_t> plain;
   if (charstring.type != PSTYPE_STRING || pscdecrypt(charstring.bytes(), state.len_iv, &plain)) return broken();
-  poll_work(1 + charstring.length / 8);
+  poll_steps(charstring.length);
   return pscdecode(plain, state);
 }
 
@@ -188,7 +208,7 @@ int call_other_subr(CharstringState& state, int32_t argument_count, int32_t numb
 int pop_result(CharstringState& state) {
   if (psc->opstack.count <= state.operand_base || !psc->opstack.top().is_number()) return broken();
   const PSObject result = psc->opstack.top();
-  return psopdec(1) || push(state, result.type == PSTYPE_REAL ? saturate<int32_t>(result.real()) : result.integer());
+  return psopdec(1) || push(state, whole_part(result));
 }
 
 int report_seac(CharstringState& state) {
@@ -244,10 +264,7 @@ int pscdecrypt(Bytes cipher, int32_t len_iv, std::vector<uint8_t>* plain) {
   if (std::ssize(cipher) < len_iv) return 1;
   plain->resize(cipher.size());
   uint16_t key = kCharstringKey;
-  for (size_t i = 0; i < cipher.size(); ++i) {
-    (*plain)[i] = static_cast<uint8_t>(cipher[i] ^ (key >> 8));
-    key = static_cast<uint16_t>((cipher[i] + key) * kCipherFactor + kCipherIncrement);
-  }
+  for (size_t i = 0; i < cipher.size(); ++i) (*plain)[i] = decrypt(cipher[i], key);
   plain->erase(plain->begin(), plain->begin() + len_iv);
   return 0;
 }

@@ -31,7 +31,7 @@ class Mapper {
     encoding_ = font_entry(font_, "Encoding", kArray);
     descendants_ = font_entry(font_, "FDepVector", kArray);
     if (!type || !encoding_ || !descendants_) return fail(PSERR_INVALIDFONT);
-    poll_work(std::ssize(string) / 8);
+    poll_steps(string.size());
     switch (type->integer()) {
       case kMap8And8: return map_bits(string, 2, 8);
       case kMap1And7: return map_bits(string, 1, 7);
@@ -98,7 +98,7 @@ class Mapper {
         code -= t0bytes(rest.first(size));
         ++font_number;
       }
-      poll_work(font_number / 8);
+      poll_steps(font_number);
       if (emit(font_number, code)) return 1;
     }
     return 0;
@@ -138,7 +138,8 @@ int for_each_run(Bytes string, Action action) {
     poll_work(kWorkOfRun);
     const PSObject& font = mapped.fonts[first];
     while (end < mapped.codes.size() && mapped.fonts[end].dictionary() == font.dictionary()) ++end;
-    if (set_descendant_font(font, composite) || action(Bytes(mapped.codes).subspan(first, end - first), first)) return 1;
+    if (set_descendant_font(font, composite) || action(Bytes(mapped.codes).subspan(first, end - first), first))
+      return 1;
   }
   return 0;
 }
@@ -149,18 +150,21 @@ FontState t0save() { return gxs->font; }
 
 void t0restore(const FontState& font) { gxs->font = font; }
 
-uint32_t t0bytes(Bytes bytes) { return load_unsigned(bytes.data(), static_cast<int>(bytes.size()), ByteOrder::kHighFirst); }
+uint32_t t0bytes(Bytes bytes) {
+  return load_unsigned(bytes.data(), static_cast<int>(bytes.size()), ByteOrder::kHighFirst);
+}
 
-int t0map(const FontState& font, Bytes string, MappedString* mapped) { return Mapper(font.dictionary, mapped).map(string); }
+int t0map(const FontState& font, Bytes string, MappedString* mapped) {
+  return Mapper(font.dictionary, mapped).map(string);
+}
 
 int t0show(const std::optional<Spacing>& spacing, Bytes string) {
   return for_each_run(string, [&](Bytes run, size_t) { return psshow(spacing, run); });
 }
 
 int t0xyshow(std::span<const Point> steps, Bytes string) {
-  return for_each_run(string, [&](Bytes run, size_t first) {
-    return psxyshow(steps.subspan(std::min(first, steps.size())), run);
-  });
+  return for_each_run(
+      string, [&](Bytes run, size_t first) { return psxyshow(steps.subspan(std::min(first, steps.size())), run); });
 }
 
 int t0cshow(const PSObject& procedure, Bytes string) {

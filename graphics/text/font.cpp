@@ -6,6 +6,7 @@
 #include "graphics/text/glyph.h"
 #include "graphics/text/text_cache.h"
 #include "interp/array.h"
+#include "interp/data_lines.h"
 #include "interp/dictionary.h"
 #include "interp/execute.h"
 #include "runtime/text.h"
@@ -15,7 +16,6 @@ namespace {
 
 constexpr int32_t kDefaultLenIV = 4;
 constexpr int kMaxCompositeDepth = 8;
-constexpr size_t kFontMapLineLength = 256;
 
 // Reads an entry that may be absent or null, and then gives null.
 int read_optional(const PSObject& dictionary, std::string_view key, PSTypeMask types, PSObject* value) {
@@ -138,14 +138,6 @@ int measure_code(uint8_t code, Point* width) {
   return 0;
 }
 
-// Takes the next field off a line of the font map.
-std::string_view next_field(std::string_view& line) {
-  line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
-  const std::string_view field = line.substr(0, line.find_first_of(" \t"));
-  line.remove_prefix(field.size());
-  return field;
-}
-
 // What `@fakefont` takes to choose the font's Encoding.
 PSObject encoding_operand(BuiltInEncoding encoding) {
   return encoding == BuiltInEncoding::kDingbats ? ps_name("Dingbats") : ps_bool(encoding == BuiltInEncoding::kSymbol);
@@ -161,7 +153,7 @@ const PSObject* font_entry(const PSObject& font, std::string_view key, PSTypeMas
 int psftset(const PSObject& font) {
   if (font.type != PSTYPE_DICT) return 0;
   FontState state;
-  return read_font(font, state) || install_font(std::move(state));
+  return read_font(font, state) || install_font(std::move(state)) || psftval();
 }
 
 int set_descendant_font(const PSObject& font, const FontState& parent) {
@@ -216,15 +208,12 @@ int reselect_font() {
 
 int psftmap(std::string_view font_name, std::string* file_name) {
   const Ref<FFs> map = FFSBASE_New("fonts.dat", FFS_READ);
-  while (map && map->ffsPeek() != FFS_EOF) {
+  if (!map) return 1;
+  while (const std::optional<std::string> line = psldline(*map)) {
     poll_work();
-    uint8_t buffer[kFontMapLineLength];
-    int delimiter;
-    const size_t length = map->ffsReadUntil(buffer, sizeof buffer, "\r\n", 2, &delimiter);
-    while (is_line_end(map->ffsPeek())) map->ffsSkip();
-    std::string_view line = as_text({buffer, length});
-    if (next_field(line) != font_name) continue;
-    *file_name = next_field(line);
+    std::string_view fields = *line;
+    if (take_field(&fields) != font_name) continue;
+    *file_name = take_field(&fields);
     if (!file_name->empty()) return 0;
   }
   return 1;
@@ -257,7 +246,8 @@ int mark_as_embedded(const PSObject& font, const FontRequest& loaded) {
   if (own && psismtx(*own) && !ps_dictfind(entries, "Embed")) {
     PSMatrix matrix, inverse;
     if (psar2mtx(*own, &matrix) || psinvmtx(loaded.matrix, &inverse)) return 1;
-    if (matrix != loaded.matrix && psdadd(entries, ps_name("@units"), make_matrix_array(psconcat(matrix, inverse)))) return 1;
+    if (matrix != loaded.matrix && psdadd(entries, ps_name("@units"), make_matrix_array(psconcat(matrix, inverse))))
+      return 1;
   }
   return psdadd(entries, ps_name("FontMatrix"), make_matrix_array(loaded.matrix)) ||
          psdadd(entries, ps_name("Embed"), ps_bool(true)) || psdadd(entries, ps_name("UniqID"), ps_int(loaded.font_id));

@@ -7,6 +7,7 @@
 #include "graphics/gstate.h"
 #include "graphics/paint/fill.h"
 #include "graphics/paint/stroke.h"
+#include "graphics/path/geometry.h"
 #include "graphics/text/font.h"
 #include "graphics/text/text_cache.h"
 #include "interp/dictionary.h"
@@ -15,15 +16,10 @@
 
 namespace {
 
-Point to_point(IntPoint point) { return {static_cast<float>(point.x), static_cast<float>(point.y)}; }
-
-IntPoint place(const PSMatrix& matrix, Point point) {
-  const Point placed = pstrans(matrix, point);
-  return {saturate<int32_t>(placed.x), saturate<int32_t>(placed.y)};
-}
+IntPoint place(const PSMatrix& matrix, Point point) { return truncated(pstrans(matrix, point)); }
 
 void place_outline(const PSMatrix& matrix, const IntPath& outline, IntPath* placed) {
-  poll_work(std::ssize(outline.points) / 8);
+  poll_steps(outline.points.size());
   placed->kinds = outline.kinds;
   placed->points.resize(outline.points.size());
   std::transform(outline.points.begin(), outline.points.end(), placed->points.begin(),

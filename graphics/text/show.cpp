@@ -5,6 +5,7 @@
 
 #include "graphics/color/device_color.h"
 #include "graphics/gstate.h"
+#include "graphics/path/geometry.h"
 #include "graphics/text/composite.h"
 #include "graphics/text/font.h"
 #include "graphics/text/glyph.h"
@@ -35,14 +36,6 @@ Point extra_width(const std::optional<Spacing>& spacing, Bytes string) {
   if (!spacing) return {};
   const auto matches = std::count(string.begin(), string.end(), spacing->character);
   return spacing->each * static_cast<float>(string.size()) + spacing->after_character * static_cast<float>(matches);
-}
-
-int append_outline(Path& path, const IntPath& outline, Point origin) {
-  for (size_t i = 0; i < outline.points.size(); ++i) {
-    const Point offset{static_cast<float>(outline.points[i].x), static_cast<float>(outline.points[i].y)};
-    if (PATH_AddPoint(path, outline.kinds[i], origin + offset, Space::kDevice)) return 1;
-  }
-  return 0;
 }
 
 // The width in character space of a string in a device font. The device is asked once for each code.
@@ -96,7 +89,7 @@ int put_spacing(const Spacing& spacing, TextRequest& request) {
 int send_text(const std::optional<Spacing>& spacing, Bytes string, const char* glyph_name) {
   if (gxs->output_off || gxs->no_paint) return 0;
   TextRequest request{.glyph_name = glyph_name, .bytes = string};
-  request.origin = {saturate<int32_t>(current_point().x), saturate<int32_t>(current_point().y)};
+  request.origin = truncated(current_point());
   if ((spacing && put_spacing(*spacing, request)) || psnatcolor(&request.color)) return 1;
   // A transfer function may have set another font.
   if (!device_draws_text()) return fail(PSERR_INVALIDFONT);
@@ -123,7 +116,7 @@ int show_glyphs(const std::optional<Spacing>& spacing, Bytes string, const char*
     if (move_to(position)) return 1;
     if (glyph.outline.points.empty()) continue;
     PATH_Clear(*path);
-    if (append_outline(*path, glyph.outline, origin) || psglyphfill(*path)) return 1;
+    if (append_outline(*path, glyph.outline.outline(), origin) || psglyphfill(*path)) return 1;
   }
   return 0;
 }
@@ -208,7 +201,7 @@ int pscharpath(Bytes string) {
   Point position = current_point();
   for (const uint8_t code : string) {
     if (psgetchar({.code = code}, GlyphUse::kPath, matrix, &glyph)) return 1;
-    if (append_outline(gxs->path.edit(), glyph.outline, position)) return 1;
+    if (append_outline(gxs->path.edit(), glyph.outline.outline(), position)) return 1;
     position = position + glyph.width;
   }
   if (move_to(position)) return 1;

@@ -1,25 +1,17 @@
 #include <algorithm>
 
+#include "streams/filters/cipher.h"
 #include "streams/filters/digits.h"
 #include "streams/filters/text_filters.h"
 
 namespace {
 
-constexpr uint16_t kFirstKey = 55665;
-constexpr uint32_t kKeyFactor = 52845;
-constexpr uint32_t kKeyIncrement = 22719;
 constexpr size_t kLeadBytes = 4;
 constexpr size_t kEndingZeros = 8;  // so many '0' in a row are the font's trailer, not cipher text
 
 bool is_blank(int byte) { return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n'; }
 
 uint8_t nibble(uint8_t character) { return is_hex_digit(character) ? kHexValues[character] : 0; }
-
-uint8_t decrypt(uint8_t cipher, uint16_t& key) {
-  const auto plain = static_cast<uint8_t>(cipher ^ key >> 8);
-  key = static_cast<uint16_t>((cipher + key) * kKeyFactor + kKeyIncrement);
-  return plain;
-}
 
 class FFsEExec : public FFsFilter {
  public:
@@ -97,7 +89,7 @@ class FFsEExec : public FFsFilter {
 
   uint8_t group_[kEndingZeros] = {};  // characters first, then the plain bytes in their place
   size_t count_ = 0;
-  uint16_t key_ = kFirstKey;
+  uint16_t key_ = kEexecKey;
   bool hex_ = false;
   bool ended_ = false;
 };

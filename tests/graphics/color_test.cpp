@@ -26,7 +26,8 @@ TEST(ColorSpaces, ConvertBetweenModels) {
   expect_results({
       {"1.5 0 0 setrgbcolor currentcolor currentcmykcolor currentgray", "1 0 0 0.0 1.0 1.0 0.0 0.3"},
       {"0.5 0 1 0.25 setcmykcolor currentrgbcolor", "0.25 0.75 0.0"},
-      {"{ } setblackgeneration { 2 div } setundercolorremoval 0.5 0.5 0 setrgbcolor currentcmykcolor", "0.25 0.25 0.75 0.5"},
+      {"{ } setblackgeneration { 2 div } setundercolorremoval 0.5 0.5 0 setrgbcolor currentcmykcolor",
+       "0.25 0.25 0.75 0.5"},
       {"0.5 1 1 sethsbcolor currentrgbcolor currenthsbcolor currentcolorspace", "0.0 1.0 1.0 0.5 1.0 1.0 [/DeviceRGB]"},
       {"[/Separation /Ink /DeviceRGB { 0 1 }] setcolorspace 0.5 setcolor currentrgbcolor", "0.5 0.0 1.0"},
       {"[/Indexed /DeviceGray 4 { 4 div }] setcolorspace 1 setcolor currentgray", "0.25"},
@@ -52,6 +53,7 @@ TEST(ColorSpaces, RefuseBadDescriptions) {
 TEST(ColorSpaces, SurviveProceduresThatReplaceThem) {
   expect_results({
       {"gsave [/Separation /Ink /DeviceGray { grestoreall 0 setgray 2 div }] setcolorspace currentgray", "0.5"},
+      {"[/Indexed /DeviceGray 4 { 0 setgray 4 div }] setcolorspace 1 setcolor currentgray", "0.25"},
       {"gsave { grestore { } settransfer } settransfer 0 0 9 9 rectfill", ""},
   });
 }

@@ -14,6 +14,7 @@ TEST(GraphicsStack, PushesPopsAndStopsAtASave) {
       {"2 setlinewidth gsave 3 setlinewidth save pop 4 setlinewidth grestore grestore currentlinewidth", "3.0"},
       {"2 setlinewidth save pop 3 setlinewidth gsave gsave grestoreall currentlinewidth", "2.0"},
       {"2 setlinewidth gsave 3 setlinewidth gsave grestoreall currentlinewidth", "2.0"},
+      {"5 setlinewidth grestoreall currentlinewidth", "1.0"},
       {kDeviceSpace + "1 1 moveto gsave 5 5 lineto 0.5 setcolor grestore currentpoint currentgray", "1.0 1.0 0.0"},
       {"2 setlinewidth gstate 3 setlinewidth setgstate currentlinewidth", "2.0"},
   });
@@ -55,7 +56,8 @@ TEST(Capabilities, AreReadFromTheFile) {
   DevCaps read;
   const RunResult run = run_postscript(
       "matrix defaultmatrix",
-      {.capability_file = "; comment\r\n72 ; x\n144\n  ; comment\n3300\ncmyk\nGRAY\n2\n1 2 3\n; pen\n4\n5\n6\n1\n10 20\nYes\nno\n",
+      {.capability_file =
+           "; comment\r\n72 ; x\n144\n  ; comment\n3300\ncmyk\nGRAY\n2\n1 2 3\n; pen\n4\n5\n6\n1\n10 20\nYes\nno\n",
        .capabilities = [&read](DevCaps& caps) {
          read = caps;
          caps.flags |= DCAP_FONTS;

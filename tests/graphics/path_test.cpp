@@ -24,6 +24,7 @@ TEST(Paths, KeepTheirPointsInDeviceSpace) {
       {"0 0 M closepath 5 0 L 5 5 L closepath closepath stroke", {"line 1 M0,0 L5,0 L5,5 L0,0"}},
       {"0 0 M 1 1 L 2 2 3 3 4 4 curveto 7 7 M 8 8 L reversepath stroke", {"line 1 M4,4 C3,3 C2,2 C1,1 L0,0 M8,8 L7,7"}},
       {"0 0 M gsave 5 5 L grestore 1.9 -1.9 L stroke", {"line 1 M0,0 L1,-1"}},
+      {"5 5 M 1e30 dup mul dup sub 7 L stroke", {"line 1 M5,5 L0,7"}},
       {"1e30 -1e30 M 1e30 1e30 scale 0 setlinewidth -1e30 0 L stroke",
        {"line 1 M2147483647,-2147483648 L-2147483648,0"}},
   });

@@ -146,7 +146,7 @@ class RandomOutlines : public testing::TestWithParam<Scatter> {
     for (int i = 0; i < kSamples; ++i) {
       const Vector point = Vector{fraction(), fraction()} * GetParam().extent;
       bool is_close = false;
-      for_each_edge(outlines, [&](Vector from, Vector to) { is_close |= distance_to(point, {from, to}) < 0.02; });
+      for_each_edge(outlines, [&](Vector from, Vector to) { is_close |= distance_to_segment(point, from, to) < 0.02; });
       if (is_close) continue;
       const auto holds_point = [&](const Shape& piece) { return covers(piece, FillRule::kNonzero, point); };
       ASSERT_EQ(std::ranges::count_if(pieces, holds_point), is_covered(point) ? 1 : 0) << point.x << ' ' << point.y;

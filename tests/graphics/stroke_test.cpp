@@ -31,7 +31,7 @@ TEST(Dashes, AreWalkedAlongEachSubpath) {
       {"1 setlinecap [0 12] 0" + line, {"line 1 M12,0 L12,0", "line 1 M24,0 L24,0"}},
       {"[8 4] 0 setdash 0 0 M 5 0 L 5 9 L 50 50 M 50 53 L 70 70 M stroke",
        {"line 1 M0,0 L5,0 L5,3", "line 1 M5,7 L5,9", "line 1 M50,50 L50,53"}},
-      {"0 0 M 30 0 L 90 rotate [20 99] 0 setdash stroke", {"line 1 M0,0 L20,0"}},
+      {"0 0 M 30 0 L 45 rotate [20.5 99] 0 setdash stroke", {"line 1 M0,0 L20,0"}},
   });
 }
 

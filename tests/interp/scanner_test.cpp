@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <optional>
 #include <sstream>
 
 #include "base/scope_exit.h"
@@ -226,6 +227,19 @@ TEST(NumberSyntax, RefusesWhatOnlyLooksLikeANumber) {
     PSObject number;
     EXPECT_EQ(PSCAN_ParseNumber(text, &number), PSCAN_NONE) << text;
   }
+}
+
+// All elements of an encoded number string as reals, or nothing when it is malformed.
+std::optional<std::vector<float>> read_encoded_numbers(Bytes array) {
+  const int count = PSCAN_GetHomoNElements(array);
+  if (count < 0) return std::nullopt;
+  std::vector<float> numbers;
+  for (int index = 0; index < count; ++index) {
+    PSObject number;
+    if (PSCAN_GetHomoNumber(array, index, &number) < 0) return std::nullopt;
+    numbers.push_back(number.number());
+  }
+  return numbers;
 }
 
 TEST(EncodedNumbers, AreReadInEachRepresentationOrRefused) {

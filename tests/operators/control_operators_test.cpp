@@ -88,6 +88,8 @@ TEST(ExecStack, HandsOutNothingThatTheLoopTrusts) {
       {top_seven + "4 get exec", "error: stackunderflow"},
       {top_seven + "4 get /stolen exch def 0 1 1 {} stolen", "0 1"},
       {"{7 99 array execstack} exec dup length 1 sub get 0 2 getinterval exec", "7 7 99"},
+      // Were the copy of a `stopped` still a continuation, it would push its flag and leave the procedure alone.
+      {"{99 array execstack} stopped pop dup length 3 sub get {stop} exch exec", "true"},
       {"1 array execstack", "error: rangecheck"},
   });
 }

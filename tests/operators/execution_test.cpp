@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/scope_exit.h"
+#include "interp/execute.h"
 #include "tests/support/postscript.h"
 
 namespace {
@@ -51,6 +53,19 @@ TEST(Execution, RecordsFatalEnds) {
       {"errordict /undefined undef nosuchname", "Fatal error: handling PostScript error"},
       {"{ 65535 array pop } loop", "Fatal error: ran out of Virtual Memory"},
   });
+}
+
+TEST(Execution, ReleasesTheStreamsOfWhatHasRun) {
+  expect_results({
+      {"(currentfile) cvx exec status", "false"},
+      {"{ (currentfile stop) cvx exec } stopped exch status", "true false"},
+      {"(currentfile) 11 () /SubFileDecode filter cvx exec status", "false"},
+  });
+}
+
+TEST(Execution, IsTheSameUnderTheDebuggersHooks) {
+  const ScopedValue on_names(psdb_nbrks, 1), on_definitions(psdb_ndefs, 1);
+  expect_results({{"true errortrap /f { 1 2 add } def f { nosuchname } stopped", "3 true"}});
 }
 
 TEST(Execution, GoesOnWhereATimeSliceEnded) {

@@ -2,12 +2,14 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <gmock/gmock.h>
 #include <csignal>
 #include <filesystem>
 
 #include "interp/file_support.h"
 #include "operators/interpreter.h"
 #include "streams/memory_stream.h"
+#include "tests/support/encryption.h"
 #include "tests/support/postscript.h"
 #include "tests/support/published_import.h"
 #include "tests/support/scratch_folder.h"
@@ -264,23 +266,14 @@ TEST(Token, ScansOneObjectOfAString) {
   });
 }
 
-// The hexadecimal text of an encrypted section.
-std::string encrypted(const std::string& program) {
-  std::string digits;
-  uint16_t key = 55665;
-  for (const uint8_t plain : "lead" + program) {
-    const uint8_t cipher = plain ^ key >> 8;
-    key = static_cast<uint16_t>((cipher + key) * 52845u + 22719);
-    for (const int nibble : {cipher >> 4, cipher & 15}) digits += "0123456789abcdef"[nibble];
-  }
-  return digits;
-}
+std::string hex_section(const std::string& program) { return hex_digits(eexec_section(program)); }
 
 TEST(Eexec, RunsItsSectionWithSystemdictCurrent) {
   expect_results({
-      {"(" + encrypted("currentdict systemdict eq") + ") eexec countdictstack", "true 3"},
-      {"currentfile eexec " + encrypted("1 currentfile closefile ") + " 2 countdictstack", "1 2 3"},
-      {"1 dict begin {(" + encrypted("nosuchname") + ") eexec} stopped countdictstack", "true 4"},
+      {"(" + hex_section("currentdict systemdict eq") + ") eexec countdictstack", "true 3"},
+      {"currentfile eexec " + hex_section("1 currentfile closefile ") + " 2 countdictstack", "1 2 3"},
+      {"1 dict begin {(" + hex_section("nosuchname") + ") eexec} stopped countdictstack", "true 4"},
+      {"(abcdefgh) 32 {0 () /SubFileDecode filter} repeat eexec", "error: limitcheck"},
       {"{(ab) eexec} stopped countdictstack $error /errorname get", "(ab) true 3 /invalidaccess"},
   });
 }
@@ -312,6 +305,11 @@ TEST(Printing, WritesTextsAndSyntax) {
   EXPECT_EQ(printed_by("(a\\nb) == [{1 /x y} null /add load 0 dict] =="),
             "(a\\012b)\n[{1 /x y} null --add-- -dict-]\n");
   EXPECT_EQ(printed_by("1 (a) stack pstack", "1 (a)"), "a\n1\n(a)\n1\n");
+}
+
+TEST(Printing, ServesThePrologsReports) {
+  EXPECT_THAT(printed_by("start prompt"), testing::MatchesRegex("VEK    Revision: 4.1\n[^\n]+\n[^\n]+\nPS> "));
+  EXPECT_EQ(printed_by("(a) =print 7 =print { 1 0 idiv } stopped clear $error /command /x put handleerror"), "a7x\n");
 }
 
 TEST(StandardOutputs, TakeEverything) {

@@ -2,6 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include "graphics/color/device_color.h"
+#include "interp/dictionary.h"
+#include "interp/vm.h"
 #include "tests/support/postscript.h"
 #include "tests/support/published_import.h"
 #include "tests/support/scratch_folder.h"
@@ -24,6 +27,36 @@ TEST(StartUp, EveryListedOperatorHasABody) {
   run_postscript("");
   const auto bodies = std::ranges::count_if(interpreter_links.bodies, [](auto body) { return body != nullptr; });
   EXPECT_EQ(bodies, 275);
+}
+
+TEST(Exports, ServeADeviceInTheMiddleOfARun) {
+  const auto device = [](int code, void*) {
+    if (code != DEV_PAGE) return std::nullopt;
+    PSObject value;
+    EXPECT_EQ(ps_dictsfind("x", &value), 0);
+    EXPECT_EQ(value.integer(), 2);
+    EXPECT_EQ(ps_dictsfind("A", &value), 1) << "a void placeholder";
+    EXPECT_EQ(psdpop(&value), 0);
+    DevColor color;
+    EXPECT_EQ(psinatcolor(&color), 0);
+    EXPECT_EQ(color, (DevColor{255, 0, 0}));
+    return std::nullopt;
+  };
+  expect_results({{"1 0 0 setrgbcolor /x 1 def << /x 2 >> begin x erasepage x", "2 1"}}, {.device = device});
+}
+
+TEST(Exports, NeedNoContextWhereTheyUseNone) {
+  vekbegin();
+  EXPECT_EQ(run_postscript("1").text, "1");
+  EXPECT_EQ(ObjInitCount, 1);
+  vekend();
+  EXPECT_EQ(ObjInitCount, 0);
+  char text[] = "abcd";
+  long_copy(text + 1, text, 2);
+  long_copy(text, "x", -1);
+  EXPECT_STREQ(text, "aabd");
+  EXPECT_EQ(psfast_init() | psfast_add() | psfast_write() | psfast_load(), 0);
+  EXPECT_EQ(pr_cap(1) | pr_join(1, 10, 1) | pr_color(DEVMODEL_RGB, 1, nullptr), 0);
 }
 
 TEST(PageIndex, RunsOnlyTheChosenPage) {

@@ -36,6 +36,11 @@ TEST(Restore, KeepsWhatIsStillHeld) {
       {"save { restore" + kChurn + "(ran) } exec", "(ran)"},
       {"save (41>) /ASCIIHexDecode filter exch restore" + kChurn + "read", "65 true"},
       {"save (restore" + kChurn + "7) cvx exec", "7"},
+      {"save { 1 exch sub } settransfer gstate exch restore" + kChurn + "setgstate currentcolortransfer pop pop pop",
+       "{}"},
+      {"/g gstate def save { 1 exch sub } settransfer g currentgstate pop restore" + kChurn +
+           "g setgstate currentcolortransfer pop pop pop",
+       "{}"},
       // A kept array is older than the next save, whatever level it was made at.
       {"save 1 array exch restore /a exch def save a 0 (gone) put restore" + kChurn + "a", "[null]"},
       {"/s save def [/Separation /Ink /DeviceGray { s restore" + kChurn + "}] setcolorspace currentgray", "1.0"},
@@ -43,7 +48,8 @@ TEST(Restore, KeepsWhatIsStillHeld) {
 }
 
 TEST(Restore, TakesLocalValuesOutOfGlobalContainers) {
-  const std::string global = "false limitaccess true setglobal /g 1 array def /d 1 dict def /s gstate def false setglobal ";
+  const std::string global =
+      "false limitaccess true setglobal /g 1 array def /d 1 dict def /s gstate def false setglobal ";
   expect_results({
       {global + "save g 0 (local) put restore g", "[null]"},
       {global + "save g 0 (local) put g 0 5 put restore g", "[5]"},

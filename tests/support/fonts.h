@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/encryption.h"
+
 // Assembles and encrypts a charstring such as "0 100 hsbw endchar" into a hex string. "#n" stands for the byte n.
 inline std::string charstring(const std::string& source, int len_iv = 4) {
   static const std::map<std::string, std::vector<int>> kCommands = {{"hstem", {1}},
@@ -42,14 +44,7 @@ inline std::string charstring(const std::string& source, int len_iv = 4) {
       bytes.insert(bytes.end(), {255, number >> 24, number >> 16, number >> 8, number});
     }
   }
-  std::string hex = "<";
-  unsigned key = 4330;
-  for (const int byte : bytes) {
-    const unsigned cipher = (byte ^ (key >> 8)) & 255;
-    key = ((cipher + key) * 52845 + 22719) & 65535;
-    hex += {"0123456789abcdef"[cipher / 16], "0123456789abcdef"[cipher % 16]};
-  }
-  return hex + "> ";
+  return "<" + hex_digits(encrypted(std::string(bytes.begin(), bytes.end()), 4330)) + "> ";
 }
 
 // A Type 1 font's dictionary, with these entries of CharStrings and of Private.

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/graphics/marks.h"
 #include "tests/support/fonts.h"
 #include "tests/support/postscript.h"
 #include "tests/support/scratch_folder.h"
@@ -56,12 +57,9 @@ TEST(Font, TextAfterAGlyphProcedureOrANewEncodingIsPrecededByItsFont) {
 }
 
 TEST(Font, ADeviceThatRefusesIsUnregistered) {
-  const auto refusing = [](int refused) {
-    return RunSetup{.device = [refused](int code, void*) { return code == refused ? std::optional(1) : std::nullopt; }};
-  };
-  expect_results({{"currentfont setfont", "error: unregistered"}}, refusing(DEV_FONT));
-  expect_results({{"0 0 moveto (a) show", "error: unregistered"}}, refusing(DEV_TEXT));
-  expect_results({{"(a) stringwidth", "error: unregistered"}}, refusing(DEV_GLYPH));
+  expect_results({{"currentfont setfont", "error: unregistered"}}, failing_at(DEV_FONT));
+  expect_results({{"0 0 moveto (a) show", "error: unregistered"}}, failing_at(DEV_TEXT));
+  expect_results({{"(a) stringwidth", "error: unregistered"}}, failing_at(DEV_GLYPH));
 }
 
 TEST(Font, AnEmbeddedFontIsDrawnByTheDeviceWithItsOwnWidths) {
@@ -72,10 +70,11 @@ TEST(Font, AnEmbeddedFontIsDrawnByTheDeviceWithItsOwnWidths) {
       widths = *static_cast<FontRequest*>(record)->widths;
     return std::nullopt;
   };
-  const RunResult result = run_postscript(
-      "/Helvetica " + type3_font("exch pop dup 98 eq { 9 dict begin nonsense } if 0 setcharwidth") +
-          "definefont pop /Helvetica 1 selectfont" + kAtOrigin + "(ac) show currentpoint exch round cvi exch cvi countdictstack",
-      setup);
+  const RunResult result =
+      run_postscript("/Helvetica " + type3_font("exch pop dup 98 eq { 9 dict begin nonsense } if 0 setcharwidth") +
+                         "definefont pop /Helvetica 1 selectfont" + kAtOrigin +
+                         "(ac) show currentpoint exch round cvi exch cvi countdictstack",
+                     setup);
   EXPECT_EQ(result.text, "196 0 3");
   EXPECT_THAT(result.calls_of("text"), ElementsAre("text 0,0 (ac)"));
   EXPECT_FLOAT_EQ(widths['a'].x, 97000);  // the font has one unit to an em, and the device a thousand
@@ -83,7 +82,10 @@ TEST(Font, AnEmbeddedFontIsDrawnByTheDeviceWithItsOwnWidths) {
 }
 
 TEST(Font, AnEmbeddedType42FontHasTheDevicesWidths) {
-  expect_results({{"/Courier " + type3_font("") + "dup /FontType 42 put definefont pop /Courier 2 selectfont (ab) stringwidth", "2.0 0.0"}}, kEmbedding);
+  expect_results(
+      {{"/Courier " + type3_font("") + "dup /FontType 42 put definefont pop /Courier 2 selectfont (ab) stringwidth",
+        "2.0 0.0"}},
+      kEmbedding);
 }
 
 TEST(Font, OnlyADeviceThatOffersItEmbeds) {

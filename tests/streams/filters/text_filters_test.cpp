@@ -8,6 +8,7 @@
 #include "base/trap.h"
 #include "streams/memory_stream.h"
 #include "tests/support/chunked_stream.h"
+#include "tests/support/encryption.h"
 
 namespace {
 
@@ -75,16 +76,6 @@ std::string mixed_data() {
   return data;
 }
 
-std::string encrypt(const std::string& plain) {
-  std::string cipher;
-  uint16_t key = 55665;
-  for (const uint8_t byte : "lead" + plain) {
-    cipher += static_cast<char>(byte ^ key >> 8);
-    key = (static_cast<uint8_t>(cipher.back()) + key) * 52845u + 22719;
-  }
-  return cipher;
-}
-
 TEST(TextFilters, DecodeHex) {
   expect_decoding(FFSHEX_New, {
                                   {"4 1\n6a6B\0 >x"s, "Ajk|x"},
@@ -138,7 +129,7 @@ TEST(TextFilters, CutOutASubFile) {
 }
 
 TEST(TextFilters, DecryptBothFormsOfEexec) {
-  const std::string plain = mixed_data(), binary = encrypt(plain);
+  const std::string plain = mixed_data(), binary = eexec_section(plain);
   std::string hex = encode(FFSHEX_New, binary);
   hex.pop_back();
   ASSERT_NE(binary.find('0'), binary.npos);
