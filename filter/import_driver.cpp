@@ -169,13 +169,12 @@ int psInterpret(const char* input, DeviceProc device, ProgressProc progress) {
   vekunlock(context.get());  // a trap may have left it current
 
   if (device_state.abort_code) return 1;
-  if (failed || context->fatal || context->cancelled) {
-    ulogen_error(*G_Interp, VEK_ERROR_INTERPRETER);
-    return 1;
-  }
-  if (context->signal_error) {
+  // A fatal code that an error led to, such as VMerror, is best told by that error's name.
+  if (!failed && (context->signal_error || (context->fatal && context->error_name[0]))) {
     ulogen_error(*G_Interp, VEK_ERROR_BAD_INPUT, context->error_name, context->error_command);
     return 1;
   }
-  return 0;
+  if (!failed && !context->fatal && !context->cancelled) return 0;
+  ulogen_error(*G_Interp, VEK_ERROR_INTERPRETER);
+  return 1;
 }

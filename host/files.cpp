@@ -1,8 +1,10 @@
 #include "host/files.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <vek/setup.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -54,6 +56,15 @@ std::string Input::short_path() const { return path_of(copy_ ? *copy_ : source_)
 
 std::string Input::default_output_name() const {
   return std::filesystem::path(is_standard_input_ ? "stdin" : title_).filename().replace_extension(".svg");
+}
+
+bool Input::looks_foreign() const {
+  // A comment line, a printer job's framing, a DOS EPS header and a font's segment header.
+  constexpr std::string_view kBeginnings[] = {"%!", "%%", "\004", "\033%", "\xC5\xD0", "\x80\x01"};
+  char start[2];
+  if (pread((copy_ ? *copy_ : source_).get(), start, sizeof start, 0) != sizeof start) return false;
+  return std::ranges::none_of(kBeginnings,
+                              [&](auto known) { return std::string_view(start, sizeof start).starts_with(known); });
 }
 
 bool Input::is_same_file(const char* path) const {

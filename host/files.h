@@ -34,6 +34,8 @@ class Input {
   std::string short_path() const;
   std::string default_output_name() const;
   bool is_same_file(const char* path) const;
+  // Whether there are bytes, and they begin as no PostScript file does. Such a file may still run.
+  bool looks_foreign() const;
 
  private:
   void keep_copy();

@@ -59,6 +59,7 @@ class Listener {
   static void on_picture(void* data, int32_t page, const char* path, int error) {
     Listener& self = *static_cast<Listener*>(data);
     self.missing_pages_.erase(static_cast<uint32_t>(page));
+    if (!error) self.last_page_ = page;
     if (error) self.note([&] { return system_failure(std::string(path) + ": cannot write", error); });
   }
 
@@ -71,7 +72,13 @@ class Listener {
 
  private:
   Failure import_failure(int code, const intptr_t* arguments) const {
-    return {Exit::kFailed, input_.title() + ": " + describe(code, arguments)};
+    return {Exit::kFailed,
+            input_.title() + ": " + describe(code, arguments) + (code == VEK_ERROR_BAD_INPUT ? hint() : "")};
+  }
+
+  std::string hint() const {
+    if (last_page_ > 0) return " (the pictures up to page " + std::to_string(last_page_) + " were written)";
+    return input_.looks_foreign() ? " (this does not look like a PostScript file)" : "";
   }
 
   // No exception may go back into the filter.
@@ -82,6 +89,7 @@ class Listener {
 
   const Input& input_;
   std::set<uint32_t> missing_pages_;
+  int32_t last_page_ = 0;
   std::optional<Failure> failure_;
   ProgressBar progress_;
 };

@@ -117,6 +117,7 @@ TEST_F(Vekimport, ChoosesTheBox) {
 TEST_F(Vekimport, SaysInOneLineWhatWentWrong) {
   document("wrong.ps", std::string(kPage) + "0 0 9 9 rectfill shfill showpage");
   document("rude.ps", "(a\\033[2J\\nb) cvn cvx exec");
+  document("flood.ps", "{ 65535 array pop } loop");
   write_file("in/empty.ps", "");
   write_file("in/driverless.ini", "[UL_VEK]\n~Mode=Mine\n");
   const struct {
@@ -125,7 +126,12 @@ TEST_F(Vekimport, SaysInOneLineWhatWentWrong) {
     const char* message;
     Names pictures;
   } cases[] = {
-      {"../in/wrong.ps", 1, "../in/wrong.ps: PostScript error undefined in shfill", {"wrong.svg"}},
+      {"../in/wrong.ps",
+       1,
+       "../in/wrong.ps: PostScript error undefined in shfill (the pictures up to page 1 ",
+       {"wrong.svg"}},
+      {"../in/driverless.ini", 1, "does not look like a PostScript file", {}},
+      {"../in/flood.ps", 1, "PostScript error VMerror in array", {}},
       {"../in/rude.ps", 1, "in a?[2J?b", {}},
       {"../in/empty.ps", 1, "empty", {}},
       {"../in", 1, "../in: Is a directory", {}},
