@@ -1,3 +1,4 @@
+// Where the runtime's "not found" may hide a failure of the machine, this tells the two apart.
 #pragma once
 
 #include "base/trap.h"
