@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/allocation.h"
+#include "base/budget.h"
 #include "base/trap.h"
 
 int ObjInitCount;
@@ -13,6 +14,9 @@ namespace {
 // A handle is a serial number above the index of its slot. Serial numbers are never used twice.
 constexpr int kSlotBits = 24;
 constexpr uint32_t kSlotLimit = 1 << kSlotBits;
+
+// What the heap, the handles and the lists of holders spend on an object, roughly.
+constexpr size_t kHiddenObjectCost = 96;
 
 struct HandleSlot {
   ObjHandle handle;
@@ -49,6 +53,7 @@ void unlist_and_free(ObjHeader* object) {
   if (object->previous) object->previous->next = object->next;
   if (object->next) object->next->previous = object->previous;
   if (youngest == object) youngest = object->previous;
+  refund(object->size + kHiddenObjectCost);
   std::free(object);
 }
 
@@ -79,7 +84,9 @@ void OBJ_End() {
 
 ObjHeader* OBJ_Allocate(size_t size, ObjDestructor destructor) {
   if (size < sizeof(ObjHeader)) ERR_Trap("Obj", ERR_BADSIZE);
+  Charge pending(size + kHiddenObjectCost);
   auto* object = static_cast<ObjHeader*>(pMAlloc(size));
+  pending.release();
   *object = {static_cast<uint32_t>(size), 1, current_level, false, destructor, youngest, nullptr, ObjHandle::kNone};
   if (youngest) youngest->next = object;
   return youngest = object;

@@ -36,5 +36,10 @@ inline void poll_work(int64_t units = 1) {
 // Reports so many small steps, such as decoding a byte or placing a point.
 inline void poll_steps(uint64_t count) { poll_work(1 + static_cast<int64_t>(count / 8)); }
 
+constexpr int64_t work_of_bytes(uint64_t count) { return 1 + static_cast<int64_t>(count / 64); }
+
 // Reports a pass over so many bytes.
-inline void poll_bytes(uint64_t count) { poll_work(1 + static_cast<int64_t>(count / 64)); }
+inline void poll_bytes(uint64_t count) { poll_work(work_of_bytes(count)); }
+
+// The same for code that must not trap: the question waits for the next report.
+inline void count_bytes(uint64_t count) { poll_state.work_left -= work_of_bytes(count); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <new>
 
 #include "base/poll.h"
 
@@ -13,6 +14,9 @@ constexpr double kHigh = INT16_MAX;
 
 // So many halvings make the longest possible curve shorter than a unit.
 constexpr int kMaxHalvings = 34;
+
+// One curve that swings through the range can become a hundred pieces.
+constexpr size_t kMaxConfinedPoints = 2 * kMaxPathPoints;
 
 using Curve = std::array<Vector, 4>;
 
@@ -50,6 +54,7 @@ class Confiner {
  private:
   void emit(PathKind kind, Vector place) {
     const auto coordinate = [](double value) { return saturate<int16_t>(std::round(value)); };
+    if (path_.points.size() == kMaxConfinedPoints) throw std::bad_alloc();
     path_.points.push_back({coordinate(place.x), coordinate(place.y)});
     path_.kinds.push_back(kind);
   }

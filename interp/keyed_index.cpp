@@ -25,6 +25,7 @@ int compare_reals(float a, float b) {
 int compare_texts(const PSObject& a, const PSObject& b) {
   // Most keys are names, and most of them differ in their first letter.
   if (a.length > 0 && b.length > 0 && a.bytes()[0] != b.bytes()[0]) return a.bytes()[0] - b.bytes()[0];
+  if (a.length > kMaxNameLength) count_bytes(std::min(a.length, b.length));
   return a.value == b.value ? a.length - b.length : a.text().compare(b.text());
 }
 

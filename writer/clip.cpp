@@ -18,6 +18,9 @@ void ClipShape::write(OutputFile& file, Point top_left) const {
 void Clip::define(int level, const ClipShape& shape) {
   if (!is_level(level)) return;
   levels_[level].shape = shape;
+  size_t held = 0;
+  for (const Level& each : levels_) held += each.shape.capacity();
+  if (held > kMostClipSteps) throw std::bad_alloc();
   touched_ = true;
 }
 

@@ -3,19 +3,24 @@
 #pragma once
 
 #include <array>
+#include <new>
 #include <vector>
 
 #include "writer/path_data.h"
 
+// The most that one clip path may hold, and all levels together. More counts as want of memory.
+constexpr size_t kMostClipSteps = 1 << 21;
+
 // A clip path, kept for comparison. It takes runs as PathData does.
 class ClipShape {
  public:
-  void begin_run(Point start) { steps_.push_back({Verb::kRun, {start}}); }
-  void line_to(Point end) { steps_.push_back({Verb::kLine, {end}}); }
-  void curve_to(Point first, Point second, Point end) { steps_.push_back({Verb::kCurve, {first, second, end}}); }
-  void end_subpath() { steps_.push_back({Verb::kEndSubpath, {}}); }
+  void begin_run(Point start) { add({Verb::kRun, {start}}); }
+  void line_to(Point end) { add({Verb::kLine, {end}}); }
+  void curve_to(Point first, Point second, Point end) { add({Verb::kCurve, {first, second, end}}); }
+  void end_subpath() { add({Verb::kEndSubpath, {}}); }
   void set_even_odd(bool even_odd) { even_odd_ = even_odd; }
   void clear() { steps_.clear(); }
+  size_t capacity() const { return steps_.capacity(); }
 
   void write(OutputFile& file, Point top_left) const;
   bool operator==(const ClipShape&) const = default;
@@ -27,6 +32,11 @@ class ClipShape {
     std::array<Point, 3> points;
     bool operator==(const Step&) const = default;
   };
+
+  void add(const Step& step) {
+    if (steps_.size() == kMostClipSteps) throw std::bad_alloc();
+    steps_.push_back(step);
+  }
 
   std::vector<Step> steps_;
   bool even_odd_ = false;

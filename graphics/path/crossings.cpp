@@ -80,6 +80,15 @@ void find_crossing_edges(const Outline& polygon, Side side, Found found) {
   }
 }
 
+// A path of millions of edges can cross one line with all of them.
+template <class Position, class Compare>
+void sort_crossings(std::pmr::vector<Crossing<Position>>& crossings, Compare compare) {
+  std::ranges::sort(crossings, [&](const Crossing<Position>& a, const Crossing<Position>& b) {
+    poll_work();
+    return compare(a, b) < 0;
+  });
+}
+
 // The crossings of a row, from left to right.
 void psplyint(const Outline& polygon, int32_t y, std::pmr::vector<RowCrossing>& crossings) {
   const auto side = [y](IntPoint point) { return psintcmp(point.y, y); };
@@ -87,7 +96,7 @@ void psplyint(const Outline& polygon, int32_t y, std::pmr::vector<RowCrossing>& 
     const int64_t slope = (int64_t{end.x} - start.x) * kSlopeScale / (int64_t{end.y} - start.y);
     crossings.push_back({saturate<int32_t>(start.x + (int64_t{y} - start.y) * slope / kSlopeScale), direction});
   });
-  std::ranges::sort(crossings, [](const RowCrossing& a, const RowCrossing& b) { return psplycmp(a, b) < 0; });
+  sort_crossings(crossings, psplycmp);
 }
 
 // The crossings of the line from an origin along a vector, in order.
@@ -99,7 +108,7 @@ void find_line_crossings(const Outline& polygon, Vector origin, Vector along,
     const Vector crossing = start + (end - start) * height(start) / (height(start) - height(end));
     crossings.push_back({along.dot(crossing - origin) / along.dot(along), direction});
   });
-  std::ranges::sort(crossings, [](const auto& a, const auto& b) { return psfltcmp(a.position, b.position) < 0; });
+  sort_crossings(crossings, [](const auto& a, const auto& b) { return psfltcmp(a.position, b.position); });
 }
 
 // Hands `found` the ends of each stretch that lies inside by a fill rule.

@@ -34,7 +34,7 @@ bool needs_halving(const Bezier& curve, Vector middle, double flatness) {
 }
 
 // Appends the lines that stand for a curve. The halves share the allowance, so a vast curve is coarse evenly.
-void PATH_SubdivideCurve(std::vector<PathPoint>& points, const Bezier& curve, int most_lines, double flatness) {
+void PATH_SubdivideCurve(ChargedVector<PathPoint>& points, const Bezier& curve, int most_lines, double flatness) {
   const Vector middle = PATH_BezierPoint(curve, 0.5);
   if (most_lines < 2 || !needs_halving(curve, middle, flatness)) {
     points.push_back({PATH_LINETO, curve.end.point()});

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/budget.h"
 #include "base/counted.h"
 #include "graphics/device.h"
 
@@ -24,7 +25,7 @@ struct Box {
 };
 
 struct Path {
-  std::vector<PathPoint> points;
+  ChargedVector<PathPoint> points;
   std::vector<PathAttachment> attachments;
   std::optional<Box> box;  // of `setbbox`, in device space
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/budget.h"
 #include "graphics/gstate.h"
 #include "graphics/text/glyph.h"
 #include "graphics/text/text_cache.h"
@@ -174,14 +175,14 @@ int psftenc(FontState& font) {
   for (size_t code = 0; code < std::min(elements.size(), names.size()); ++code) {
     if (elements[code].type == PSTYPE_NAME) names[code] = elements[code].text().data();
   }
-  if (!font.glyph_names || *font.glyph_names != names) font.glyph_names = std::make_shared<const GlyphNames>(names);
+  if (!font.glyph_names || *font.glyph_names != names) font.glyph_names = make_charged<GlyphNames>(names);
   return 0;
 }
 
 int psftwidths() {
   // A glyph's procedure may leave another graphics state current.
   FontState font = gxs->font;
-  const auto widths = std::make_shared<GlyphWidths>();
+  const auto widths = make_charged<GlyphWidths>();
   for (int code = 0; code < kEncodingSize; ++code) {
     if (measure_code(static_cast<uint8_t>(code), &(*widths)[code])) return 1;
   }

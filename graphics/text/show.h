@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "base/budget.h"
 #include "graphics/matrix.h"
 #include "streams/stream.h"
 
@@ -24,6 +25,7 @@ struct CharPathText {
   uint32_t font_id;  // the font's UniqID, or 0
   std::string text;
   PSMatrix glyph_matrix;
+  Charge charge{text.size()};
 };
 
 // Shows a string in a font that is not composite; with a glyph name, that one glyph instead.

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/budget.h"
 #include "base/poll.h"
 #include "streams/codecs/jpeg.h"
 #include "streams/codecs/jpeg_guard.h"
@@ -68,6 +69,7 @@ struct JpgDecoder : JpgCodec {
   size_t row_size_ = 0;
   CodecArray<JSAMPLE> row_{nullptr, nullptr};
   std::span<const uint8_t> rest_of_row_;
+  std::optional<Charge> working_memory_{jpeg_working_bytes(0)};
 };
 
 void JpgDecoder::install_source() {
@@ -131,6 +133,7 @@ bool JpgDecoder::start() {
   });
   if (!started || !fits) return false;
   row_size_ = size_t{record_.output_width} * record_.output_components;
+  working_memory_.emplace(jpeg_working_bytes(row_size_));
   row_ = heap.array<JSAMPLE>(row_size_);
   return row_ != nullptr;
 }
@@ -150,6 +153,11 @@ std::optional<std::span<const uint8_t>> JpgDecoder::take(size_t most) {
   if (rest_of_row_.empty() && !ended_ && !read_row()) {
     guard.resume_caller();
     return std::nullopt;
+  }
+  // Documents leave a decoder open for each of their images.
+  if (ended_ && working_memory_) {
+    jpeg_destroy_decompress(&record_);
+    working_memory_.reset();
   }
   const auto bytes = rest_of_row_.first(std::min(most, rest_of_row_.size()));
   rest_of_row_ = rest_of_row_.subspan(bytes.size());

@@ -1,5 +1,6 @@
 #include <array>
 
+#include "base/budget.h"
 #include "streams/codecs/jpeg.h"
 #include "streams/codecs/jpeg_guard.h"
 
@@ -38,6 +39,7 @@ struct JpgEncoder : JpgCodec {
   const size_t row_size_;
   CodecArray<JSAMPLE> row_;
   size_t row_position_ = 0;
+  const Charge working_memory_{jpeg_working_bytes(row_size_)};
 };
 
 void JpgEncoder::install_destination() {

@@ -63,3 +63,7 @@ struct JpgCodec {
   void* const arg;  // of the get or put callback
   JpegGuard guard;
 };
+
+// About what the library holds for an image with rows of so many bytes: its tables, and a few rows of blocks. It is
+// charged by estimate, since a libjpeg that the host has loaded before the filter keeps its own memory layer.
+constexpr size_t jpeg_working_bytes(size_t row_size) { return 32 * 1024 + 32 * row_size; }

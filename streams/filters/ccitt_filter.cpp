@@ -1,8 +1,6 @@
 #include "streams/filters/ccitt_filter.h"
 
-#include <cstdlib>
-#include <vector>
-
+#include "base/budget.h"
 #include "streams/filters/codec_filter.h"
 
 namespace {
@@ -15,7 +13,7 @@ class FFsCcitt : public FFsFilter {
   FFsCcitt(FFs* source, const CcittParams& params)
       : FFsFilter(source, FFS_READ),
         inversion_(inversion_for(params)),
-        codec_(CitDecInit(put, this, std::malloc, std::free, params), CitDecEnd) {}
+        codec_(CitDecInit(put, this, charged_alloc, charged_free, params), CitDecEnd) {}
 
   bool has_codec() const { return codec_ != nullptr; }
 
@@ -45,7 +43,7 @@ class FFsCcitt : public FFsFilter {
 
   const uint8_t inversion_;
   std::unique_ptr<CitDecoder, decltype(&CitDecEnd)> codec_;
-  std::vector<uint8_t> queue_;  // the rows that one byte of code completed
+  ChargedVector<uint8_t> queue_;  // the rows that one byte of code completed
 };
 
 class FFsCcittEncoder : public FFsCodecEncoder {
@@ -53,7 +51,7 @@ class FFsCcittEncoder : public FFsCodecEncoder {
   FFsCcittEncoder(FFs* target, const CcittParams& params)
       : FFsCodecEncoder(target),
         inversion_(inversion_for(params)),
-        codec_(CitEncInit(put, put_argument(), std::malloc, std::free, params)) {}
+        codec_(CitEncInit(put, put_argument(), charged_alloc, charged_free, params)) {}
 
   bool has_codec() const { return codec_ != nullptr; }
 

@@ -2,8 +2,7 @@
 
 #include <vek/utility.h>
 
-#include <cstdlib>
-
+#include "base/budget.h"
 #include "base/trap.h"
 #include "streams/codecs/jpeg.h"
 #include "streams/filters/codec_filter.h"
@@ -22,7 +21,8 @@ bool switched_off_by_host() {
 class FFsJpeg : public FFsFilter {
  public:
   explicit FFsJpeg(FFs* source)
-      : FFsFilter(source, FFS_READ), codec_(JpgDecInit(get, source, std::malloc, std::free, nullptr), JpgDecAbort) {}
+      : FFsFilter(source, FFS_READ),
+        codec_(JpgDecInit(get, source, charged_alloc, charged_free, nullptr), JpgDecAbort) {}
 
   bool has_codec() const { return codec_ != nullptr; }
 
@@ -52,7 +52,8 @@ class FFsJpegEncoder : public FFsCodecEncoder {
  public:
   FFsJpegEncoder(FFs* target, int columns, int rows, int colors)
       : FFsCodecEncoder(target),
-        codec_(JpgEncInit(put, put_argument(), std::malloc, std::free, nullptr, columns, rows, colors), JpgEncAbort) {}
+        codec_(JpgEncInit(put, put_argument(), charged_alloc, charged_free, nullptr, columns, rows, colors),
+               JpgEncAbort) {}
 
   bool has_codec() const { return codec_ != nullptr; }
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/budget.h"
 #include "streams/filters/text_filters.h"
 
 namespace {
@@ -96,9 +97,9 @@ class FFsSub : public FFsFilter {
   }
 
   int occurrences_left_;
-  std::vector<uint8_t> end_string_;
-  std::vector<size_t> fallback_;  // for each length of a match, the longest shorter match that ends with it
-  std::vector<uint8_t> released_;
+  ChargedVector<uint8_t> end_string_;
+  ChargedVector<size_t> fallback_;  // for each length of a match, the longest shorter match that ends with it
+  ChargedVector<uint8_t> released_;
   size_t held_ = 0;
   bool ended_ = false;
 };

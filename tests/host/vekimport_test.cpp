@@ -172,6 +172,14 @@ TEST_F(Vekimport, StopsInGoodOrderAtCtrlC) {
       3, "endless.ps: cancelled\n", {"endless.svg"});
 }
 
+// With the shorter limit, the time is up before the waiting begins.
+TEST_F(Vekimport, StopsWaitingForAStalledPipe) {
+  for (const std::string limit : {"0.2", "0.000001"}) {
+    expect_failure("rm -f ../pipe; mkfifo ../pipe; timeout -s KILL 20 vekimport ../pipe --timeout " + limit, 3,
+                   "cancelled at the time limit", {});
+  }
+}
+
 TEST_F(Vekimport, ShowsProgressOnlyOnATerminal) {
   const Outcome outcome = run("script -qec 'vekimport ../in/endless.ps --timeout 1.5' /dev/null < /dev/null");
   EXPECT_THAT(outcome.output, testing::ContainsRegex("\r\\[[# ]+\\] +[0-9]+%.*\r +\r../in/endless.ps: cancelled"));
