@@ -205,9 +205,9 @@ struct FontRequest {
   PSMatrix matrix = {};  // a load answers the font matrix; a select gives it times the CTM without translation
   const GlyphNames* encoding = nullptr;                            // select
   BuiltInEncoding built_in_encoding = BuiltInEncoding::kStandard;  // answered by a load
-  IntBox font_box = {0, 0, 1000, 1000};  // answered by a load: around all glyphs, in character space
-  const PixIndex* font_dictionary = nullptr;                       // query and load of an embedded font
-  const GlyphWidths* widths = nullptr;                             // select of an embedded font
+  IntBox font_box = {0, 0, 1000, 1000};       // answered by a load: around all glyphs, in character space
+  const PixIndex* font_dictionary = nullptr;  // query and load of an embedded font
+  const GlyphWidths* widths = nullptr;        // select of an embedded font
 };
 
 // A whole string in the selected font.

@@ -111,9 +111,8 @@ PSObject make_gstate_object(const GState& state) {
 void store_gstate(const PSObject& gstate, const GState& state) {
   PSObject* const slot = slot_of(gstate);
   if (slot->stamp != psc->stamp) {
-    void* const block = psalloc_finalized(sizeof(StoredGState), [](void* stored) {
-      std::destroy_at(static_cast<StoredGState*>(stored));
-    });
+    void* const block = psalloc_finalized(sizeof(StoredGState),
+                                          [](void* stored) { std::destroy_at(static_cast<StoredGState*>(stored)); });
     const PSObject stored = composite_object(PSTYPE_GSTATE, new (block) StoredGState);
     store_slot(slot, stored, is_local(gstate) ? VMMODE_LOCAL : VMMODE_GLOBAL);
   }

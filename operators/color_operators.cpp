@@ -72,7 +72,8 @@ int op_currenttransfer() { return push_procedure(gxs->transfer[kGrayTransfer]); 
 // red green blue gray ->
 int op_setcolortransfer() {
   PSObject *red, *green, *blue, *gray;
-  if (fetch_procedure(&gray, 0) || fetch_procedure(&blue, 1) || fetch_procedure(&green, 2) || fetch_procedure(&red, 3)) {
+  if (fetch_procedure(&gray, 0) || fetch_procedure(&blue, 1) || fetch_procedure(&green, 2) ||
+      fetch_procedure(&red, 3)) {
     return 1;
   }
   gxs->transfer = {*red, *green, *blue, *gray};

@@ -190,7 +190,8 @@ void veksetpath(const PsContext* context) {
 
 void veksetprogress() {
   const bool by_page = psc->page_index && !psc->progress_name;
-  FFSBASE_SetProgress(psc->progress_name ? psc->progress_name : psc->input_name, by_page ? nullptr : psc->progress_proc);
+  FFSBASE_SetProgress(psc->progress_name ? psc->progress_name : psc->input_name,
+                      by_page ? nullptr : psc->progress_proc);
   FFSMASK_SetProgress(by_page ? psc->progress_proc : nullptr);
 }
 

@@ -26,7 +26,8 @@ constexpr size_t width_of(char letter) {
 
 // Converts one value between the file's order and the native one; the step is the same both ways.
 void reorder(const UloIO& io, uint8_t* value, size_t width) {
-  if ((io.byte_order == ULO_BIG_ENDIAN) != (std::endian::native == std::endian::big)) std::reverse(value, value + width);
+  if ((io.byte_order == ULO_BIG_ENDIAN) != (std::endian::native == std::endian::big))
+    std::reverse(value, value + width);
 }
 
 bool is_fixed(const UloIO& io, char letter) { return letter == 'F' && io.float_format == ULO_FLOAT_FIXED; }
@@ -50,7 +51,8 @@ int32_t read_values(UloFile* file, char letter, void* values, uint32_t count) {
   const UloIO& io = record_of(file);
   for (uint8_t* value = bytes; value < bytes + size; value += width) {
     reorder(io, value, width);
-    if (is_fixed(io, letter)) convert<int32_t>(value, [](int32_t fixed) { return static_cast<float>(fixed / kFixedOne); });
+    if (is_fixed(io, letter))
+      convert<int32_t>(value, [](int32_t fixed) { return static_cast<float>(fixed / kFixedOne); });
   }
   return static_cast<int32_t>(count);
 }
@@ -187,12 +189,22 @@ int32_t read_all_or_none(UloFile* file, char letter, void* values, uint32_t coun
 int32_t uloReadShort(UloFile* file, void* values, uint32_t count) { return read_all_or_none(file, 'S', values, count); }
 int32_t uloReadLong(UloFile* file, void* values, uint32_t count) { return read_all_or_none(file, 'L', values, count); }
 int32_t uloReadFloat(UloFile* file, void* values, uint32_t count) { return read_all_or_none(file, 'F', values, count); }
-int32_t uloReadDouble(UloFile* file, void* values, uint32_t count) { return read_all_or_none(file, 'D', values, count); }
+int32_t uloReadDouble(UloFile* file, void* values, uint32_t count) {
+  return read_all_or_none(file, 'D', values, count);
+}
 
-int32_t uloWriteShort(UloFile* file, const void* values, uint32_t count) { return write_values(file, 'S', values, count); }
-int32_t uloWriteLong(UloFile* file, const void* values, uint32_t count) { return write_values(file, 'L', values, count); }
-int32_t uloWriteFloat(UloFile* file, const void* values, uint32_t count) { return write_values(file, 'F', values, count); }
-int32_t uloWriteDouble(UloFile* file, const void* values, uint32_t count) { return write_values(file, 'D', values, count); }
+int32_t uloWriteShort(UloFile* file, const void* values, uint32_t count) {
+  return write_values(file, 'S', values, count);
+}
+int32_t uloWriteLong(UloFile* file, const void* values, uint32_t count) {
+  return write_values(file, 'L', values, count);
+}
+int32_t uloWriteFloat(UloFile* file, const void* values, uint32_t count) {
+  return write_values(file, 'F', values, count);
+}
+int32_t uloWriteDouble(UloFile* file, const void* values, uint32_t count) {
+  return write_values(file, 'D', values, count);
+}
 
 int32_t uloReadStruct(UloFile* file, const char* descriptor, void* records, uint32_t count) {
   return RecordWalk(file, records, true).run(descriptor, count);
@@ -211,4 +223,6 @@ const char* GetUnionSize(const char* descriptor, uint32_t* size) {
 }
 
 void uloNativeToLE(uint8_t* out, uint32_t value, int count) { store_unsigned(out, count, ByteOrder::kLowFirst, value); }
-void uloNativeToBE(uint8_t* out, uint32_t value, int count) { store_unsigned(out, count, ByteOrder::kHighFirst, value); }
+void uloNativeToBE(uint8_t* out, uint32_t value, int count) {
+  store_unsigned(out, count, ByteOrder::kHighFirst, value);
+}

@@ -39,6 +39,8 @@ struct Rgb {
 
 inline Rgb to_rgb(const TobzColor& color) {
   const int black = color.components[3].value;
-  const auto light = [&](int ink) { return static_cast<uint8_t>(std::max(0, 255 - color.components[ink].value - black)); };
+  const auto light = [&](int ink) {
+    return static_cast<uint8_t>(std::max(0, 255 - color.components[ink].value - black));
+  };
   return {light(0), light(1), light(2)};
 }

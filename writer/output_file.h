@@ -66,7 +66,7 @@ class OutputFile {
   bool check(bool succeeded);
 
   std::string path_;
-  std::string temporary_path_;    // empty when there is nothing to remove
+  std::string temporary_path_;   // empty when there is nothing to remove
   bool writes_through_ = false;  // the name is a device, a pipe or a link, which must not be replaced
   int descriptor_ = -1;
   int error_ = 0;

@@ -88,6 +88,8 @@ Color psrgb2hsb(const Color& rgb) {
   if (std::abs(red - green) < kGrayTolerance && std::abs(green - blue) < kGrayTolerance) return {0, 0, red};
   const auto [low, high] = std::minmax({red, green, blue});
   const float spread = high - low;
-  const float turn = high == red ? (green - blue) / spread : high == green ? (blue - red) / spread + 2 : (red - green) / spread + 4;
+  const float turn = high == red     ? (green - blue) / spread
+                     : high == green ? (blue - red) / spread + 2
+                                     : (red - green) / spread + 4;
   return {(turn < 0 ? turn + kHueSectors : turn) / kHueSectors, spread / high, high};
 }

@@ -1,4 +1,5 @@
-// Type 1 charstrings: from the encrypted program of a glyph to its width and outline, in whole units of character space.
+// Type 1 charstrings: from the encrypted program of a glyph to its width and outline, in whole units of character
+// space.
 //
 // Hints are passed over and flex is always drawn as its two curves. Other OtherSubrs are the font's own PostScript, and
 // exchange their numbers through the operand stack. `seac` builds nothing. A broken charstring is `invalidfont`.

@@ -1,6 +1,6 @@
 // Composite (Type 0) fonts. Such a font has no glyphs: it decodes a string into codes, each for one of its descendants.
-// Every run of codes for one descendant goes to the plain function of show.h with that font current, and comes back here
-// if that is composite too.
+// Every run of codes for one descendant goes to the plain function of show.h with that font current, and comes back
+// here if that is composite too.
 #pragma once
 
 #include <vector>

@@ -22,7 +22,7 @@ struct FontState {
   FontKind kind = 0;
   PSMatrix matrix;              // the FontMatrix, followed by those of the composite fonts above
   int32_t composite_depth = 0;  // how many those are
-  PSMatrix units;  // of an embedded font: from its glyphs' coordinates to the device's character space
+  PSMatrix units;               // of an embedded font: from its glyphs' coordinates to the device's character space
   PSObject subrs;
   PSObject other_subrs;
   int32_t len_iv = 0;
@@ -36,7 +36,9 @@ struct FontState {
   bool exists() const { return dictionary.type == PSTYPE_DICT; }
   bool is_known_to_device() const { return kind == kDeviceFont || kind > kEmbeddedKindOffset; }
   // Whether the font is embedded, and the device must be told how wide its glyphs are.
-  bool has_own_widths() const { return kind == kType1Font + kEmbeddedKindOffset || kind == kType3Font + kEmbeddedKindOffset; }
+  bool has_own_widths() const {
+    return kind == kType1Font + kEmbeddedKindOffset || kind == kType3Font + kEmbeddedKindOffset;
+  }
 
   // The kind that says where the glyphs come from. An embedded Type 42 font has none but the device's.
   FontKind glyph_source() const {
@@ -50,6 +52,6 @@ struct FontState {
   }
 };
 
-// Brings the current font, if there is one, up to date after the CTM or the whole graphics state has changed. The device
-// hears of it only when it would be told something new.
+// Brings the current font, if there is one, up to date after the CTM or the whole graphics state has changed. The
+// device hears of it only when it would be told something new.
 int reselect_font();

@@ -1,4 +1,5 @@
-// One glyph of the current font, whatever its kind: from a charstring, from the document's procedure or from the device.
+// One glyph of the current font, whatever its kind: from a charstring, from the document's procedure or from the
+// device.
 #pragma once
 
 #include "graphics/path/path.h"

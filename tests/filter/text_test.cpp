@@ -88,8 +88,9 @@ TEST(Text, OutlinesFollowTheEncodingAndTheFontsWidths) {
 }
 
 TEST(Text, DingbatsHaveOutlinesToo) {
-  EXPECT_THAT(TestHost().draw("/ZapfDingbats 99 selectfont 0 0 moveto (H) true charpath fill", {"BeginFigure", "Polyline"}),
-              Contains(StartsWith("Polyline")));
+  EXPECT_THAT(
+      TestHost().draw("/ZapfDingbats 99 selectfont 0 0 moveto (H) true charpath fill", {"BeginFigure", "Polyline"}),
+      Contains(StartsWith("Polyline")));
 }
 
 TEST(Text, DeviceFontsHaveTheirTrueBox) {

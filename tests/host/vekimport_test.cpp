@@ -35,12 +35,12 @@ class Vekimport : public testing::Test {
   static void document(const std::string& name, const std::string& body) { write_file("in/" + name, kHeader + body); }
 
   static Outcome run(const std::string& command) {
-    std::filesystem::remove_all("work");
-    std::filesystem::create_directory("work");
-    const std::string line = "cd work; PATH='" BUILD_FOLDER "/bin':$PATH; { " + command + "; } >../output 2>../errors";
+    std::filesystem::remove_all("here");
+    std::filesystem::create_directory("here");
+    const std::string line = "cd here; PATH='" BUILD_FOLDER "/bin':$PATH; { " + command + "; } >../output 2>../errors";
     const int status = std::system(line.c_str());
     Outcome outcome{WEXITSTATUS(status), read_file("output"), read_file("errors"), {}};
-    for (const auto& entry : std::filesystem::directory_iterator("work"))
+    for (const auto& entry : std::filesystem::directory_iterator("here"))
       outcome.pictures.insert(entry.path().filename());
     return outcome;
   }
@@ -60,7 +60,7 @@ class Vekimport : public testing::Test {
     EXPECT_EQ(outcome.pictures, pictures) << command;
   }
 
-  static std::string sketch(const std::string& name) { return Rendering("work/" + name, 40, 40).sketch(2, 2); }
+  static std::string sketch(const std::string& name) { return Rendering("here/" + name, 40, 40).sketch(2, 2); }
 
  private:
   ScratchFolder folder_;
@@ -72,7 +72,7 @@ TEST_F(Vekimport, WritesAPictureForEachPage) {
   const std::pair<const char*, Names> cases[] = {
       {"vekimport ../in/one.eps", {"one.svg"}},
       {"vekimport ../in/a%d.eps", {"a%d.svg"}},
-      {"cd ../in && vekimport startup.ps -o ../work/a.svg", {"a.svg"}},
+      {"cd ../in && vekimport startup.ps -o ../here/a.svg", {"a.svg"}},
       {"cat ../in/one.eps | vekimport - --bbox always", {"stdin.svg"}},
       {"vekimport ../in/one.eps -o /dev/stdout | cat > piped.svg", {"piped.svg"}},
       {"vekimport ../in/three.ps", {"three.svg", "three-2.svg", "three-3.svg"}},
@@ -109,7 +109,7 @@ TEST_F(Vekimport, ChoosesTheBox) {
   };
   for (const auto& [arguments, width] : cases) {
     expect_success(std::string("vekimport -o a.svg ../in/") + arguments, {"a.svg"});
-    const std::string svg = read_file("work/a.svg");
+    const std::string svg = read_file("here/a.svg");
     EXPECT_NEAR(std::stod(svg.substr(svg.find("width=\"") + 7)), width, 1) << arguments;
   }
 }
@@ -160,7 +160,7 @@ TEST_F(Vekimport, NeverOverwritesItsInput) {
        {"vekimport 2.svg", "vekimport - -o ./2.svg < 2.svg", "vekimport 2.svg --pages 2 -o %d.svg",
         "ln -sf work/2.svg ../link && vekimport 2.svg -o ../link"}) {
     expect_failure(std::string("cp ../in/three.ps 2.svg && ") + command, 2, "overwrite the input", {"2.svg"});
-    EXPECT_EQ(read_file("work/2.svg"), read_file("in/three.ps"));
+    EXPECT_EQ(read_file("here/2.svg"), read_file("in/three.ps"));
   }
 }
 
@@ -190,8 +190,8 @@ TEST_F(Vekimport, RunsInstalledAnywhereWithPathsOfAnyLength) {
   const Outcome installed = run("'" CMAKE_PROGRAM "' --install '" BUILD_FOLDER "' --strip --prefix " + deep);
   ASSERT_EQ(installed.exit, 0) << installed.errors;
   const std::string name = deep + part;
-  write_file("work/" + name + ".eps", std::string(kHeader) + kPage);
-  write_file("work/" + name + ".ini", "[UL_VEK]\n~Mode=Mine\n[Mine]\nDriver=UL_VEK.0\n");
+  write_file("here/" + name + ".eps", std::string(kHeader) + kPage);
+  write_file("here/" + name + ".ini", "[UL_VEK]\n~Mode=Mine\n[Mine]\nDriver=UL_VEK.0\n");
   expect_success(deep + "bin/vekimport " + name + ".eps --profile " + name + ".ini -o " + name + ".svg", {});
   EXPECT_EQ(sketch(name + ".svg"), ".. R.");
 
@@ -204,8 +204,8 @@ TEST_F(Vekimport, IgnoresAProfileInTheWorkingDirectory) {
 
 TEST_F(Vekimport, ImportsTheExample) {
   expect_success("vekimport '" SOURCE_FOLDER "/examples/lighthouse.eps'", {"lighthouse.svg"});
-  EXPECT_THAT(read_file("work/lighthouse.svg"), HasSubstr(">The light at dusk<"));
-  EXPECT_EQ(Rendering("work/lighthouse.svg", 360, 240).color_at(270, 240 - 85), 'R');
+  EXPECT_THAT(read_file("here/lighthouse.svg"), HasSubstr(">The light at dusk<"));
+  EXPECT_EQ(Rendering("here/lighthouse.svg", 360, 240).color_at(270, 240 - 85), 'R');
 }
 
 }  // namespace

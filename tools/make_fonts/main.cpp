@@ -174,7 +174,8 @@ Words index_words(std::span<const SourceFont> fonts, std::span<const OutlineFile
     append(words, metrics(font));
     for (const std::string& name : font.encoding) words.push_back(font.glyph(name).width);
     for (const std::string& name : kGlyphNames) {
-      append(by_code, {font.glyph(name).width, font.glyphs.contains(name) ? outlines[outline_font].entry_code(name) : -1});
+      append(by_code,
+             {font.glyph(name).width, font.glyphs.contains(name) ? outlines[outline_font].entry_code(name) : -1});
     }
   }
   append(words, by_code);
@@ -217,7 +218,8 @@ void make_fonts(const fs::path& font_folder, const fs::path& output) {
 
   fs::create_directories(output);
   write_words(output / "fi.dat", index_words(fonts, outlines));
-  for (int i = 0; i < kOutlineFonts; ++i) write_words(output / ("f" + std::to_string(i + 1) + ".dat"), outlines[i].words());
+  for (int i = 0; i < kOutlineFonts; ++i)
+    write_words(output / ("f" + std::to_string(i + 1) + ".dat"), outlines[i].words());
   write_file(output / "font_tables.inc", writer_tables(fonts));
 }
 
