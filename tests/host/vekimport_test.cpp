@@ -158,7 +158,7 @@ TEST_F(Vekimport, SaysInOneLineWhatWentWrong) {
 TEST_F(Vekimport, NeverOverwritesItsInput) {
   for (const char* command :
        {"vekimport 2.svg", "vekimport - -o ./2.svg < 2.svg", "vekimport 2.svg --pages 2 -o %d.svg",
-        "ln -sf work/2.svg ../link && vekimport 2.svg -o ../link"}) {
+        "ln -sf here/2.svg ../link && vekimport 2.svg -o ../link"}) {
     expect_failure(std::string("cp ../in/three.ps 2.svg && ") + command, 2, "overwrite the input", {"2.svg"});
     EXPECT_EQ(read_file("here/2.svg"), read_file("in/three.ps"));
   }
