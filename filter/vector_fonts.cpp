@@ -60,10 +60,15 @@ constexpr size_t kEntryHeadWords = 3;
 
 using Words = std::vector<int16_t>;
 
+// What "fg.dat" holds: for each font, a width and an outline entry for each glyph code.
+struct GlyphTable {
+  size_t glyphs_per_font = 0;
+  Words pairs;
+};
+
 struct VFntState {
   std::vector<VFntRecord> records;
-  Words glyph_table;
-  size_t glyphs_per_font = 0;
+  std::optional<GlyphTable> glyph_table;  // read when it is first needed, which in many imports is never
   size_t current_font = 0;
   // One outline file is held at a time, without its first word.
   std::optional<int16_t> outline_file;
@@ -101,9 +106,17 @@ bool read_records(FFs& file, int count) {
 bool load_index() {
   const Ref<FFs> file = FFSBASE_New("fi.dat", FFS_READ);
   const int16_t count = file ? VFntGetW(*file) : -1;
-  if (count < 0 || !read_records(*file, count)) return false;
-  fonts.glyphs_per_font = std::max<int16_t>(VFntGetW(*file), 0);
-  return read_words(*file, count * fonts.glyphs_per_font * 2, fonts.glyph_table);
+  return count >= 0 && read_records(*file, count);
+}
+
+// It is empty when the file was made for another list of fonts than "fi.dat".
+GlyphTable read_glyph_table() {
+  const Ref<FFs> file = FFSBASE_New("fg.dat", FFS_READ);
+  if (!file || VFntGetW(*file) != std::ssize(fonts.records)) return {};
+  GlyphTable table;
+  table.glyphs_per_font = std::max<int16_t>(VFntGetW(*file), 0);
+  if (!read_words(*file, fonts.records.size() * table.glyphs_per_font * 2, table.pairs)) ERR_Trap("FFs", ERR_BADDATA);
+  return table;
 }
 
 void load_outlines(int16_t number) {
@@ -167,8 +180,9 @@ std::optional<VFntOutline> VFntCOl(int32_t code) {
 }
 
 VFntGlyph find_vector_glyph(uint16_t glyph_code, int32_t character) {
-  if (fonts.glyph_table.empty()) return {VFntCWd(character), character};
-  const size_t at =
-      2 * (fonts.current_font * fonts.glyphs_per_font + (glyph_code < fonts.glyphs_per_font ? glyph_code : 0));
-  return {fonts.glyph_table[at], fonts.glyph_table[at + 1]};
+  if (!fonts.glyph_table) fonts.glyph_table = read_glyph_table();
+  const auto& [glyphs_per_font, pairs] = *fonts.glyph_table;
+  if (pairs.empty()) return {VFntCWd(character), character};
+  const size_t at = 2 * (fonts.current_font * glyphs_per_font + (glyph_code < glyphs_per_font ? glyph_code : 0));
+  return {pairs[at], pairs[at + 1]};
 }

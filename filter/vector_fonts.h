@@ -2,7 +2,7 @@
 // and all lengths thousandths of the font size.
 //
 //   fi.dat   n, then n records: the number N of an outline file, nine metric words, the widths of 256 character codes.
-//            It may go on with M, and for each font M pairs by glyph code: the width, and an outline entry or -1.
+//   fg.dat   n and M, then for each font M pairs by glyph code: the width, and an outline entry or -1.
 //   fN.dat   its length in words, nine metric words, then entries: code, width, L, and L outline words.
 #pragma once
 
@@ -61,5 +61,5 @@ int16_t VFntCWd(int32_t code);
 // The outline under an entry code of the current font, if it has one.
 std::optional<VFntOutline> VFntCOl(int32_t code);
 
-// A glyph of the current font by its glyph code or, when "fi.dat" has no such table, by its character code.
+// A glyph of the current font by its glyph code or, when "fg.dat" is not for these fonts, by its character code.
 VFntGlyph find_vector_glyph(uint16_t glyph_code, int32_t character);

@@ -1,5 +1,7 @@
 // vekimport: a small host for the filter, which turns a PostScript or EPS document into SVG pictures.
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -14,7 +16,15 @@ void list_pages(FilterSetup& filter, const Input& input) {
   if (std::fflush(stdout) != 0) throw system_failure("standard output", errno);
 }
 
+// The process ends with its one import, so handing memory back meanwhile would only cost system calls and page faults.
+void keep_freed_memory() {
+  constexpr int kMebibyte = 1 << 20;
+  mallopt(M_TOP_PAD, 2 * kMebibyte);
+  mallopt(M_MMAP_THRESHOLD, 2 * kMebibyte);
+}
+
 void carry_out(const Request& request) {
+  keep_freed_memory();
   watch_for_cancellation(request.timeout_seconds);
   std::signal(SIGXFSZ, SIG_IGN);  // a file that grows too large is then a failed write like any other
   const Input input(request.input);

@@ -9,12 +9,12 @@
 struct NameCache {
   static constexpr size_t kSize = 2048;
   static constexpr uint32_t kHashFactor = 67;
-  std::array<std::string_view, kSize> texts;
+  std::array<const char*, kSize> texts{};
 };
 
 namespace {
 
-std::string_view& cache_slot(std::string_view text) {
+const char*& cache_slot(std::string_view text) {
   uint32_t hash = 0;
   for (const char letter : text) hash = hash * NameCache::kHashFactor + static_cast<uint8_t>(letter);
   auto& texts = psc->name_cache->texts;
@@ -32,8 +32,8 @@ void psnamini() {
 void psnamfin() { delete std::exchange(psc->name_cache, nullptr); }
 
 const char* psname(std::string_view text, bool create) {
-  std::string_view& cached = cache_slot(text);
-  if (cached.data() && cached == text) return cached.data();
+  const char*& cached = cache_slot(text);
+  if (cached && cached == text) return cached;
   const auto* interned = static_cast<const char*>(
       pixadd(&psc->name_index, std::string(text).c_str(), create ? PIXADD_INTERN : PIXADD_LOOKUP));
   if (interned) cached = interned;

@@ -22,8 +22,9 @@ constexpr int32_t kBlockSize = 32768;
 
 // A file's resource has the id index + 1.
 constexpr std::string_view kBuiltinFiles[] = {
-    "dvrdef.dat", "sysdict.dat", "startup.ps", "system.ps", "fi.dat", "f1.dat",  "f2.dat",  "f3.dat",  "f4.dat",
-    "f5.dat",     "f6.dat",      "f7.dat",     "f8.dat",    "f9.dat", "f10.dat", "f11.dat", "f12.dat", "f13.dat",
+    "dvrdef.dat", "sysdict.dat", "startup.ps", "system.ps", "fi.dat", "f1.dat", "f2.dat",
+    "f3.dat",     "f4.dat",      "f5.dat",     "f6.dat",    "f7.dat", "f8.dat", "f9.dat",
+    "f10.dat",    "f11.dat",     "f12.dat",    "f13.dat",   "fg.dat",
 };
 
 // Trusted like those, but found only behind the search prefix.

@@ -230,7 +230,7 @@ TOBZ_SLOT(92, cgiClipRegionIndicator, void, void* context, const int16_t* region
 //
 //   font size * (width / 1000 * expansion + spacing)
 //
-// where width is its glyph's true width in thousandths, as "fi.dat" gives it by glyph code. A selected width table
+// where width is its glyph's true width in thousandths, as "fg.dat" gives it by glyph code. A selected width table
 // replaces the first term. The height is a whole number, so a caller that wants long strings to end exactly where the
 // unrounded size would put them makes up for the rounding in the expansion.
 

@@ -4,6 +4,7 @@
 
 #include <numbers>
 
+#include "base/trap.h"
 #include "filter/device_fonts.h"
 #include "filter/font_measures.h"
 #include "tests/support/scratch_folder.h"
@@ -56,15 +57,16 @@ TEST_F(VectorFonts, WorkByCharacterCodeWithoutAGlyphTable) {
 }
 
 TEST_F(VectorFonts, WorkByGlyphCodeWithOneAndRefuseOneThatIsCutShort) {
-  std::vector<int> index = plain_index();
-  index.insert(index.end(), {2, 250, -1, 444, 300});
-  write_words("fi.dat", index);
+  write_words("fi.dat", plain_index());
+  write_words("fg.dat", {1, 2, 250, -1, 444, 300});
   ASSERT_EQ(VFntInit(), 0);
   EXPECT_EQ(find_vector_glyph(1, 'A').width, 444);
   EXPECT_EQ(find_vector_glyph(1, 'A').entry, 300);
   EXPECT_EQ(find_vector_glyph(2, 'A').width, 250);
-  index.pop_back();
-  write_words("fi.dat", index);
+  write_words("fg.dat", {1, 2, 250, -1, 444});
+  ASSERT_EQ(VFntInit(), 0);
+  EXPECT_THROW(find_vector_glyph(1, 'A'), Trap);
+  write_words("fi.dat", {1, 3});
   EXPECT_EQ(VFntInit(), 1);
 }
 

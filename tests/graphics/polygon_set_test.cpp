@@ -118,6 +118,8 @@ struct Scatter {
   double jitter;  // how far they may miss it
 };
 
+void PrintTo(const Scatter& scatter, std::ostream* out) { *out << scatter.name; }
+
 class RandomOutlines : public testing::TestWithParam<Scatter> {
  protected:
   static constexpr int kSeeds = 60;

@@ -162,9 +162,10 @@ TEST(FontData, LeadsFromAGlyphCodeToItsWidthAndOutline) {
       words.push_back(static_cast<int16_t>(bytes[i] * 256 + uint8_t(bytes[i + 1])));
     return words;
   };
-  constexpr int kFonts = 32, kRecordWords = 266, kCodesAt = 1 + kFonts * kRecordWords;
-  const std::vector<int16_t> index = words_of("fi");
-  ASSERT_EQ(index.size(), kCodesAt + 1 + 2 * kFonts * VEK_GLYPH_CODE_LIMIT);
+  constexpr int kFonts = 32, kRecordWords = 266;
+  const std::vector<int16_t> index = words_of("fi"), by_code = words_of("fg");
+  ASSERT_EQ(index.size(), 1 + kFonts * kRecordWords);
+  ASSERT_EQ(by_code.size(), 2 + 2 * kFonts * VEK_GLYPH_CODE_LIMIT);
 
   const struct {
     int font;
@@ -174,7 +175,7 @@ TEST(FontData, LeadsFromAGlyphCodeToItsWidthAndOutline) {
   } cases[] = {
       {0, "Euro", 600, 1}, {8, "W", 944, 9}, {12, "alpha", 631, 13}, {21, "eacute", 456, 5}, {29, "A", 778, 9}};
   for (const auto& [font, glyph, width, file] : cases) {
-    const int16_t* pair = &index[kCodesAt + 1 + 2 * (font * VEK_GLYPH_CODE_LIMIT + kCodes.at(glyph))];
+    const int16_t* pair = &by_code[2 + 2 * (font * VEK_GLYPH_CODE_LIMIT + kCodes.at(glyph))];
     EXPECT_EQ(pair[0], width) << glyph;
     EXPECT_EQ(index[1 + font * kRecordWords], file) << glyph;
     if (pair[1] < 256) {

@@ -2,7 +2,9 @@
 //
 // The .dat files are big-endian 16-bit words:
 //   fi.dat    the number of fonts; for each its outline file's number, nine metrics, and 256 widths by its built-in
-//             encoding; the number of glyph codes; for each font and glyph code the width and the code of the glyph's
+//             encoding.
+//   fg.dat    the number of fonts and of glyph codes; for each font and glyph code the width and the code of the
+//   glyph's
 //             entry in the outline file, or -1.
 //   fN.dat    the file's length in words, nine metrics, then entries: code, width, length, outline. A glyph of the
 //             built-in encoding has that code, and the others have codes from 256 up.
@@ -164,21 +166,24 @@ class OutlineFile {
   std::map<std::string, int> codes_;
 };
 
-Words index_words(std::span<const SourceFont> fonts, std::span<const OutlineFile> outlines) {
+Words index_words(std::span<const SourceFont> fonts) {
   Words words{static_cast<int>(fonts.size())};
-  Words by_code{VEK_GLYPH_CODE_LIMIT};
   for (size_t i = 0; i < fonts.size(); ++i) {
-    const SourceFont& font = fonts[i];
-    const int outline_font = kDeviceFonts[i].outline_font;
-    words.push_back(outline_font + 1);
-    append(words, metrics(font));
-    for (const std::string& name : font.encoding) words.push_back(font.glyph(name).width);
+    words.push_back(kDeviceFonts[i].outline_font + 1);
+    append(words, metrics(fonts[i]));
+    for (const std::string& name : fonts[i].encoding) words.push_back(fonts[i].glyph(name).width);
+  }
+  return words;
+}
+
+Words glyph_table_words(std::span<const SourceFont> fonts, std::span<const OutlineFile> outlines) {
+  Words words{static_cast<int>(fonts.size()), VEK_GLYPH_CODE_LIMIT};
+  for (size_t i = 0; i < fonts.size(); ++i) {
+    const OutlineFile& file = outlines[kDeviceFonts[i].outline_font];
     for (const std::string& name : kGlyphNames) {
-      append(by_code,
-             {font.glyph(name).width, font.glyphs.contains(name) ? outlines[outline_font].entry_code(name) : -1});
+      append(words, {fonts[i].glyph(name).width, fonts[i].glyphs.contains(name) ? file.entry_code(name) : -1});
     }
   }
-  append(words, by_code);
   return words;
 }
 
@@ -217,7 +222,8 @@ void make_fonts(const fs::path& font_folder, const fs::path& output) {
   outlines[kSymbolFont].add_missing(fonts[kDingbatsFont]);
 
   fs::create_directories(output);
-  write_words(output / "fi.dat", index_words(fonts, outlines));
+  write_words(output / "fi.dat", index_words(fonts));
+  write_words(output / "fg.dat", glyph_table_words(fonts, outlines));
   for (int i = 0; i < kOutlineFonts; ++i)
     write_words(output / ("f" + std::to_string(i + 1) + ".dat"), outlines[i].words());
   write_file(output / "font_tables.inc", writer_tables(fonts));
