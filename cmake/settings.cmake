@@ -38,3 +38,12 @@ function(vek_layer name)
   add_library(vek_${name} STATIC ${sources})
   target_link_libraries(vek_${name} PUBLIC ${ARGN})
 endfunction()
+
+# Has a shipped program or library carry the little that it uses of the C++ runtime. Loading the whole shared one would
+# be a fifth of a small import's time, and a host in another language need not have it. The sanitizers do need it.
+function(vek_self_contained target)
+  if(NOT VEK_SANITIZE)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/own_runtime.cpp)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()

@@ -2,6 +2,7 @@
 
 #include <vek/library.h>
 
+#include <cstdlib>
 #include <iterator>
 #include <new>
 #include <type_traits>
@@ -38,7 +39,8 @@ Result do_nothing(void*, Arguments...) {
 }
 
 int16_t terminate_writer(void* context) {
-  delete static_cast<Context*>(context);
+  static_cast<Context*>(context)->~Context();
+  std::free(context);
   return 0;
 }
 
@@ -135,8 +137,13 @@ class SlotTable : public TobzFuncTable {
 
 const SlotTable kSlotTable;
 
+// If memory ran out while the library was loading, there is no room even for an exception. So none is thrown here.
 void* C_OpenCGI(uintptr_t) {
-  return memory_guard<void*>(nullptr, [] { return new Context; });
+  void* const block = std::malloc(sizeof(Context));
+  if (!block) return nullptr;
+  void* const context = memory_guard<void*>(nullptr, [block] { return new (block) Context; });
+  if (!context) std::free(block);
+  return context;
 }
 
 const TobzFuncTable* C_GetTOBZAddr(void*) { return &kSlotTable; }
