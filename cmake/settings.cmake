@@ -18,13 +18,13 @@ include_directories(${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
 # Contracted multiply-adds would make coordinates differ from one processor to the next.
 add_compile_options(-Wall -Wextra -Wshadow -Werror -ffp-contract=off -fno-math-errno -fno-semantic-interposition)
 
-# Loading is much of a small import's time, and it goes by the number of segments and of pages with relocations.
-add_link_options(LINKER:--gc-sections,-z,noseparate-code,-z,pack-relative-relocs)
-
 if(VEK_SANITIZE)
   add_compile_options(-fsanitize=${VEK_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_compile_definitions(_GLIBCXX_ASSERTIONS)
   add_link_options(-fsanitize=${VEK_SANITIZE})
+else()
+  # Loading is much of a small import's time, and it goes by the number of segments and of pages with relocations.
+  add_link_options(LINKER:--gc-sections,-z,noseparate-code,-z,pack-relative-relocs)
 endif()
 if(VEK_FUZZ)
   # Tracing comparisons finds the magic numbers of file formats, but it would slow the interpreter for nothing.
