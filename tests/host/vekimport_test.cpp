@@ -60,6 +60,15 @@ class Vekimport : public testing::Test {
     EXPECT_EQ(outcome.pictures, pictures) << command;
   }
 
+  // A command that imports the endless document and sends it Ctrl-C's signal once a shell condition holds. The shell
+  // becomes vekimport, and a child of it watches, so that nothing depends on how fast the machine is.
+  static std::string interrupted_when(const std::string& condition) {
+    write_file("interrupted.sh", "(until " + condition +
+                                     "; do sleep 0.05; kill -0 $$ || exit; done; kill -INT $$) &\n" +
+                                     "exec env --default-signal=INT vekimport ../in/endless.ps --timeout 60\n");
+    return "sh ../interrupted.sh";
+  }
+
   static std::string sketch(const std::string& name) { return Rendering("here/" + name, 40, 40).sketch(2, 2); }
 
  private:
@@ -118,6 +127,7 @@ TEST_F(Vekimport, SaysInOneLineWhatWentWrong) {
   document("wrong.ps", std::string(kPage) + "0 0 9 9 rectfill shfill showpage");
   document("rude.ps", "(a\\033[2J\\nb) cvn cvx exec");
   document("flood.ps", "{ 65535 array pop } loop");
+  document("stuck.ps", "{ } loop");
   write_file("in/empty.ps", "");
   write_file("in/driverless.ini", "[UL_VEK]\n~Mode=Mine\n");
   const struct {
@@ -148,7 +158,7 @@ TEST_F(Vekimport, SaysInOneLineWhatWentWrong) {
       {"../in/three.ps --pages 3-4", 2, "there is no page 4", {"three.svg"}},
       {"../in/one.eps --profile missing.ini", 2, "missing.ini", {}},
       {"../in/one.eps --profile ../in/driverless.ini", 2, "Driver", {}},
-      {"../in/endless.ps --timeout 0.5", 3, "time limit", {"endless.svg"}},
+      {"../in/stuck.ps --timeout 0.2", 3, "time limit", {}},
   };
   for (const auto& [arguments, exit, message, pictures] : cases) {
     expect_failure(std::string("vekimport ") + arguments, exit, message, pictures);
@@ -165,11 +175,7 @@ TEST_F(Vekimport, NeverOverwritesItsInput) {
 }
 
 TEST_F(Vekimport, StopsInGoodOrderAtCtrlC) {
-  // The shell becomes vekimport, and a child of it sends the signal once the first page is there.
-  expect_failure(
-      "sh -c '(until [ -f endless.svg ]; do sleep 0.05; done; kill -INT $$) & "
-      "exec env --default-signal=INT vekimport ../in/endless.ps --timeout 60'",
-      3, "endless.ps: cancelled\n", {"endless.svg"});
+  expect_failure(interrupted_when("[ -f endless.svg ]"), 3, "endless.ps: cancelled\n", {"endless.svg"});
 }
 
 // With the shorter limit, the time is up before the waiting begins.
@@ -181,7 +187,7 @@ TEST_F(Vekimport, StopsWaitingForAStalledPipe) {
 }
 
 TEST_F(Vekimport, ShowsProgressOnlyOnATerminal) {
-  const Outcome outcome = run("script -qec 'vekimport ../in/endless.ps --timeout 1.5' /dev/null < /dev/null");
+  const Outcome outcome = run("script -qec '" + interrupted_when("grep -q % ../output") + "' /dev/null < /dev/null");
   EXPECT_THAT(outcome.output, testing::ContainsRegex("\r\\[[# ]+\\] +[0-9]+%.*\r +\r../in/endless.ps: cancelled"));
 }
 
