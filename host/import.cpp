@@ -73,12 +73,14 @@ class Listener {
  private:
   Failure import_failure(int code, const intptr_t* arguments) const {
     return {Exit::kFailed,
-            input_.title() + ": " + describe(code, arguments) + (code == VEK_ERROR_BAD_INPUT ? hint() : "")};
+            input_.title() + ": " + describe(code, arguments) + (code == VEK_ERROR_BAD_INPUT ? hint(arguments) : "")};
   }
 
-  std::string hint() const {
+  std::string hint(const intptr_t* arguments) const {
     if (last_page_ > 0) return " (the pictures up to page " + std::to_string(last_page_) + " were written)";
-    return input_.looks_foreign() ? " (this does not look like a PostScript file)" : "";
+    if (input_.looks_foreign()) return " (this does not look like a PostScript file)";
+    // A document that ran into an error before its first picture leaves nothing, which the user has to know.
+    return arguments && !quoted_text(arguments[0]).empty() ? " (no picture was written)" : "";
   }
 
   // No exception may go back into the filter.

@@ -141,7 +141,7 @@ TEST_F(Vekimport, SaysInOneLineWhatWentWrong) {
        "../in/wrong.ps: PostScript error undefined in shfill (the pictures up to page 1 ",
        {"wrong.svg"}},
       {"../in/driverless.ini", 1, "does not look like a PostScript file", {}},
-      {"../in/flood.ps", 1, "PostScript error VMerror in array", {}},
+      {"../in/flood.ps", 1, "PostScript error VMerror in array (no picture was written)", {}},
       {"../in/rude.ps", 1, "in a?[2J?b", {}},
       {"../in/empty.ps", 1, "empty", {}},
       {"../in", 1, "../in: Is a directory", {}},
