@@ -25,7 +25,6 @@ constexpr struct {
   std::string_view text;
   DscKind kind;
 } kKeywords[] = {
-    {"%%Start", DscKind::kOther},
     {"%%BeginDocument", DscKind::kBeginDocument},
     {"%%EndDocument", DscKind::kEndDocument},
     {"%%BeginData", DscKind::kOther},

@@ -102,6 +102,15 @@ TEST_F(PsInput, RunsADocumentWithoutUsableStructureWhole) {
   }
 }
 
+TEST_F(PsInput, CutsSectionsOnlyAtTheCommentsThatItKnows) {
+  const std::string file = "%!\n%%Page: 1 1\n%%Startup\n%%Pages: 2\n%%BoundingBox: 0 0 1 1\na\n%%Page: 2 2\nb\n";
+  write_file("input", file);
+  const Ref<PsPag> index = PSPAG_New(*FFSBASE_New("input", FFS_READ));
+  ASSERT_TRUE(index);
+  EXPECT_EQ(PSPAG_GetNSections(*index, 1), 3);
+  EXPECT_EQ(PSPAG_GetNSections(*index, 2), 2);
+}
+
 TEST_F(PsInput, IndexesAnyNumberOfPagesAcrossTheSeamsOfItsBlocks) {
   constexpr int kPages = 40000;
   const std::string page = "%%Page: 1\n.\r\n";  // its odd length moves it over every seam
