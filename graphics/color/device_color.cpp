@@ -32,7 +32,9 @@ int to_intensities(Color color, DevColorModel model, DevColor* intensities) {
   return 0;
 }
 
+// A model that is none of the three gets no intensities: the record keeps what it had.
 int color_in_model(DevColorModel model, DevColor* intensities) {
+  if (model != DEVMODEL_RGB && model != DEVMODEL_CMYK && model != DEVMODEL_GRAY) return 0;
   const auto current = model == DEVMODEL_CMYK ? pscurcmykcolor : model == DEVMODEL_RGB ? pscurrgbcolor : pscurgray;
   Color color;
   return current(&color) || to_intensities(color, model, intensities);

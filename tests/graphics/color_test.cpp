@@ -64,6 +64,12 @@ TEST(DeviceColor, PassesThroughTheTransferFunctions) {
   EXPECT_EQ(painted("0.5 setgray", [](DevCaps& caps) { caps.color_model = DEVMODEL_RGB; }), "127,127,127,0");
 }
 
+TEST(DeviceColor, IsLeftOutInAModelThatTheInterpreterDoesNotKnow) {
+  const auto unknown_model = [](DevCaps& caps) { caps.color_model = static_cast<DevColorModel>(7); };
+  EXPECT_EQ(painted("0.5 setgray", unknown_model), "0,0,0,0");
+  EXPECT_EQ(painted("{ 1 0 div } settransfer 0.5 setgray", unknown_model), "0,0,0,0");
+}
+
 TEST(DeviceColor, BecomesAPenWhereTheDeviceNeedsOne) {
   EXPECT_EQ(painted("0 0 1 setrgbcolor", pens(DEVMODEL_RGB, 256)), "180,0,255,0");
   EXPECT_EQ(painted("1 setgray", pens(DEVMODEL_RGB, 216)), "124,255,255,0");
