@@ -1,6 +1,8 @@
 #include "interp/array.h"
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "interp/vm.h"
 #include "runtime/numeric.h"
@@ -52,5 +54,13 @@ int psaputin(const PSObject& array, int32_t index, std::span<const PSObject> val
   PSObject* const slots = slots_of(array) + index;
   // Which VM the array lies in matters neither to a simple value nor to a slot that this save has journalled.
   const bool mode_matters = values.size() != 1 || values[0].is_composite() || slots->stamp != psc->stamp;
-  return store_elements(slots, values, mode_matters && psisglob(array.storage()) ? VMMODE_GLOBAL : VMMODE_LOCAL);
+  const VMMode mode = mode_matters && psisglob(array.storage()) ? VMMODE_GLOBAL : VMMODE_LOCAL;
+  // An interval of the same array may overlap the slots, and storing in order would then overwrite what it has yet to
+  // read.
+  const std::less<const PSObject*> before;
+  if (before(values.data(), slots + values.size()) && before(slots, values.data() + values.size())) {
+    const std::vector<PSObject> unchanged(values.begin(), values.end());
+    return store_elements(slots, unchanged, mode);
+  }
+  return store_elements(slots, values, mode);
 }

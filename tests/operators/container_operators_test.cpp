@@ -47,6 +47,8 @@ TEST(Intervals, ShareStorageAndCheckTheirRange) {
       {"(abc) 2147483647 2 getinterval", "error: rangecheck"},
       {"(abc) readonly dup 1 (x) putinterval [1 2 3] dup 1 [8 9] putinterval", "(axc) [1 8 9]"},
       {"(abcde) dup dup 1 exch 0 4 getinterval putinterval", "(aabcd)"},
+      {"[1 2 3 4 5] dup dup 1 exch 0 4 getinterval putinterval", "[1 1 2 3 4]"},
+      {"[1 2 3 4 5] dup dup 0 exch 1 4 getinterval putinterval", "[2 3 4 5 5]"},
       {"(abc) 2 (xy) putinterval", "error: rangecheck"},
       {"(abc) 0 [1] putinterval", "error: typecheck"},
   });
@@ -65,6 +67,9 @@ TEST(Copy, FillsTheStartOfItsDestination) {
   expect_results({
       {"[0 0 0] dup [1 2] exch copy (xyz) dup (ab) exch copy", "[1 2 0] [1 2] (abz) (ab)"},
       {"<< /a 1 /b 2 >> << /b 0 /c 3 >> copy {} forall", "/a 1 /b 2 /c 3"},
+      {"[1 2 3 4] dup dup 0 3 getinterval exch 1 3 getinterval copy pop", "[1 1 2 3]"},
+      {"[1 2 3 4] dup dup 1 3 getinterval exch 0 3 getinterval copy pop", "[2 3 4 4]"},
+      {"(abcd) dup dup 0 3 getinterval exch 1 3 getinterval copy pop", "(aabc)"},
       {"[1 2] [0] copy", "error: rangecheck"},
       {"(ab) (x) copy", "error: rangecheck"},
       {"(ab) [0 0] copy", "error: typecheck"},
