@@ -12,6 +12,7 @@
 #include "runtime/text.h"
 #include "streams/current_import.h"
 #include "streams/file_stream.h"
+#include "streams/ps_input.h"
 
 namespace {
 
@@ -110,12 +111,18 @@ int probe_input(std::string_view name, int unreadable, Probe probe) {
   });
 }
 
+// A DOS EPS file may hold an empty PostScript section, or one that lies past its end: then it has no document at all.
+bool has_postscript(std::string_view name) {
+  const Ref<FFs> program = postscript_of(open_import_input(name), 0, nullptr);
+  return program && program->ffsPeek() != FFS_EOF;
+}
+
 }  // namespace
 
 int psbbox(std::string_view name, float box[4]) {
   if (!G_Interp) return -1;
   return probe_input(name, -1, [&](FFs& input) {
-    if (input.ffsPeek() == FFS_EOF) return -1;
+    if (input.ffsPeek() == FFS_EOF || !has_postscript(name)) return -1;
     const Box found = find_comment(input, "%%BoundingBox:", parse_box).value_or(Box{});
     if (!is_valid_extent(found[0], found[2]) || !is_valid_extent(found[1], found[3])) return 0;
     std::ranges::copy(found, box);

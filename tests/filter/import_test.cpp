@@ -158,6 +158,9 @@ TEST(Import, ReportsEachFailureOnceAndKeepsFinishedPages) {
     const char* pages;
   } cases[] = {
       {"", 7, "14", ""},
+      // DOS EPS files whose PostScript section is empty, or lies past their end
+      {std::string("\xC5\xD0\xD3\xC6\x0C\0\0\0\0\0\0\0%!PS\n", 17), 7, "14", ""},
+      {std::string("\xC5\xD0\xD3\xC6\x00\x10\0\0\x05\0\0\0%!PS\n", 17), 7, "14", ""},
       {"%%BoundingBox: 0 0 72 72\n" + kMark + "showpage" + kMark + "shfill", 1, "14 undefined shfill", "1"},
       {kMark + "1 0 idiv", 1, "14 undefinedresult idiv", ""},
       {"%%BoundingBox: 0 0 6000 72\n", 1, "14 limitcheck BoundingBox", ""},
