@@ -79,11 +79,13 @@ int push_or_collect(PSObject object) {
   return 0;
 }
 
+// A bracket read into a procedure is kept there executable, as a name would be, so that a copy of it that `aload` or
+// `get` puts on the operand stack is data that no search for a mark stops at. Running it pushes a literal mark.
 int execute_mark(const PSObject& mark) {
   const bool scanning = psc->proc_depth > 0;
   switch (mark.integer()) {
     case PSMARK_PROCBEGIN:
-      if (push_or_collect(mark)) return 1;
+      if (push_or_collect(mark.without_attributes(PSATTR_EXEC))) return 1;
       ++psc->proc_depth;
       return 0;
     case PSMARK_PROCEND:
@@ -91,9 +93,12 @@ int execute_mark(const PSObject& mark) {
       if (close_array(PSMARK_PROCBEGIN, PSATTR_EXEC, PSERR_SYNTAXERROR)) return 1;
       --psc->proc_depth;
       return 0;
-    case PSMARK_ARRAYEND: return scanning ? push_or_collect(mark) : close_array(PSMARK_MARK, 0, PSERR_UNMATCHEDMARK);
-    case PSMARK_DICTEND: return scanning ? push_or_collect(mark) : close_dictionary();
-    default: return push_or_collect(mark);
+    case PSMARK_ARRAYEND:
+      return scanning ? push_or_collect(mark.with_attributes(PSATTR_EXEC))
+                      : close_array(PSMARK_MARK, 0, PSERR_UNMATCHEDMARK);
+    case PSMARK_DICTEND: return scanning ? push_or_collect(mark.with_attributes(PSATTR_EXEC)) : close_dictionary();
+    default:
+      return push_or_collect(scanning ? mark.with_attributes(PSATTR_EXEC) : mark.without_attributes(PSATTR_EXEC));
   }
 }
 

@@ -8,7 +8,8 @@ int pspush(std::initializer_list<PSObject> objects) {
 
 int find_mark(PSMarkKind kind) {
   for (int depth = 0; depth < psc->opstack.count; ++depth) {
-    if (psc->opstack.top(depth).is_mark(kind)) return depth;
+    const PSObject& entry = psc->opstack.top(depth);
+    if (entry.is_mark(kind) && !entry.is_executable()) return depth;
   }
   return -1;
 }

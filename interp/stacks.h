@@ -94,7 +94,8 @@ inline int fetch_numbers(std::span<float> numbers, int depth = 0) {
   return 0;
 }
 
-// The depth of the topmost mark of a kind, which is the number of operands above it, or -1.
+// The depth of the topmost literal mark of a kind, which is the number of operands above it, or -1. An executable mark
+// is a bracket taken out of a procedure as data.
 int find_mark(PSMarkKind kind);
 
 // Pushes on the execution stack.

@@ -25,6 +25,17 @@ TEST(Execution, BuildsCompositesFromMarks) {
   });
 }
 
+TEST(Execution, BracketsTakenOutOfAProcedureAreDataUntilTheyRun) {
+  expect_results({
+      {"[ { 1 [ 2 ] 3 } aload pop ] length", "5"},
+      {"[ { [ 2 ] } aload pop 5 ] cvx exec", "[2] 5"},
+      {"mark { [ << } aload pop counttomark", "-mark- -mark- -mark- 2"},
+      {"mark { [ } aload pop cleartomark count", "0"},
+      {"{ << /a 1 >> } aload pop 4 array astore cvx exec /a get", "1"},
+      {"{ [ } 0 get dup xcheck exch exec xcheck", "true false"},
+  });
+}
+
 TEST(Execution, LookupsFollowEveryChange) {
   expect_results({
       {"/x 1 def x << /x 2 >> begin x end x", "1 2 1"},
