@@ -70,11 +70,18 @@ int close_dictionary() {
 }
 
 // A procedure that is being read lies on the operand stack, but may be as long as any array.
-int push_or_collect(PSObject object) {
+[[gnu::noinline]] int collect_beyond_limit(const PSObject& object) {
   PsStack& stack = psc->opstack;
-  if (!stack.has_room(1)) [[unlikely]] {
-    if (psc->proc_depth == 0 || !stack.has_room(1 - kProcedureReserve)) return fail(PSERR_STACKOVERFLOW);
-  }
+  if (psc->proc_depth == 0 || !stack.has_room(1 - kProcedureReserve)) return fail(PSERR_STACKOVERFLOW);
+  stack.base[stack.count++] = object;
+  return 0;
+}
+
+// Pushes data, which is most of what a procedure holds; hence the push within the limit is inline.
+[[gnu::always_inline]] inline int push_or_collect(const PSObject& object) {
+  PsStack& stack = psc->opstack;
+  if (!stack.has_room(1)) [[unlikely]]
+    return collect_beyond_limit(object);
   stack.base[stack.count++] = object;
   return 0;
 }
@@ -136,10 +143,17 @@ PSObject as_array(PSObject sequence) {
 }
 
 // Runs what `bind` has put in the place of a name like `setgray`.
-int start_prolog_operator(int number) {
+[[gnu::noinline]] int start_prolog_operator(int number) {
   const PSObject* const name = psdsrch(psc->opname_dict, ps_oper(number));
   const PSObject* const value = name ? psdsrch(system_dictionary(), *name) : nullptr;
   return value && value->is_procedure() ? start_procedure(*value) : 0;
+}
+
+// psexop, inline for the loop, which calls an operator for about every second object.
+[[gnu::always_inline]] inline int call_operator(int number, int flags) {
+  if (number < 0 || number >= kOperatorCount) return 0;
+  const auto body = (flags & PSATTR_RUNNING ? interpreter_links.continuations : interpreter_links.bodies)[number];
+  return body ? body() : start_prolog_operator(number);
 }
 
 // One call of psexec. Its state survives a trap, after which run() is simply called again.
@@ -178,7 +192,10 @@ class Loop {
     if (top.type == PSTYPE_ARRAY && top.is_running()) return step_procedure();
     if (top.type == PSTYPE_FILE && top.is_executable()) return step_file();
     --stack.count;
-    if (!top.is_running()) return execute(top);
+    if (!top.is_running()) {
+      execute(top);
+      return;
+    }
     if (top.type == PSTYPE_OPERATOR) return resume(top);
     --psc->sentinel_count;
     result_ = kEnded;
@@ -197,11 +214,10 @@ class Loop {
       poll_work();
       const PSObject& element = elements[next];
       index.value = ++next;
-      if (element.type == PSTYPE_ARRAY) {
-        push(element);  // a procedure within a procedure is data
-      } else {
-        execute(element);
-      }
+      // A procedure within a procedure is data. What is only pushed leaves the execution stack and the error code as
+      // they were, so unless each object is a turn of a time slice the next element follows without a look at them.
+      const bool pushed = element.type == PSTYPE_ARRAY ? push(element) : execute(element);
+      if (pushed && !sliced_) continue;
       if (!undisturbed(height)) return;
     }
     psdbacls(psc->exstack.top());
@@ -241,33 +257,39 @@ class Loop {
     }
   }
 
-  void push(const PSObject& object) {
-    if (push_or_collect(object)) offender_ = object;
+  // Push and execute answer whether the object went on the operand stack and nothing else changed.
+  bool push(const PSObject& object) {
+    if (!push_or_collect(object)) [[likely]]
+      return true;
+    offender_ = object;
+    return false;
   }
 
-  [[gnu::always_inline]] void execute(const PSObject& object) {
+  [[gnu::always_inline]] bool execute(const PSObject& object) {
     if (object.type != PSTYPE_NAME) return execute_value(object);
     if (!object.is_executable() || psc->proc_depth > 0) return push(object);
     if (psdb_nbrks) psdbbrk(object, false);
     const PSObject* const value = psdssrch(object);
     if (!value) return report_undefined(object);
     if (value->is_procedure()) psdbaopn(object, *value);
-    execute_value(*value);
+    return execute_value(*value);
   }
 
-  [[gnu::always_inline]] void execute_value(const PSObject& object) {
+  [[gnu::always_inline]] bool execute_value(const PSObject& object) {
     if (object.is_number()) return push(object);
     offender_ = object;
     if (object.type == PSTYPE_OPERATOR && object.is_executable() && psc->proc_depth == 0) {
-      psexop(object.integer());
+      call_operator(object.integer(), 0);
     } else {
       execute_other(offender_);
     }
+    return false;
   }
 
-  void report_undefined(const PSObject& name) {
+  bool report_undefined(const PSObject& name) {
     offender_ = name;
     fail(PSERR_UNDEFINED);
+    return false;
   }
 
   [[gnu::cold]] void handle_error() {
@@ -387,11 +409,7 @@ int psrunproc(const PSObject& procedure) {
   return psexec(PSEXEC_NESTED) > 0 || psc->error_code;
 }
 
-int psexop(int number, int flags) {
-  if (number < 0 || number >= kOperatorCount) return 0;
-  const auto body = (flags & PSATTR_RUNNING ? interpreter_links.continuations : interpreter_links.bodies)[number];
-  return body ? body() : start_prolog_operator(number);
-}
+int psexop(int number, int flags) { return call_operator(number, flags); }
 
 void cut_execution_stack(int count) {
   for (PsStack& stack = psc->exstack; stack.count > count; --stack.count) release_entry(&stack.top());

@@ -84,6 +84,16 @@ TEST(Execution, GoesOnWhereATimeSliceEnded) {
                  {.settings = [](PsContext& context) { context.time_slice = 3; }});
 }
 
+TEST(Execution, CountsEveryObjectOfAProcedureAgainstTheTimeSlice) {
+  // Ten turns of ten more objects each: a hundred more objects, but only ten more tokens to read.
+  const RunSetup sliced{.settings = [](PsContext& context) { context.time_slice = 1; }};
+  const int fewer = run_postscript("/a 1 def 10 { clear } repeat", sliced).pauses;
+  const int pushes = run_postscript("/a 1 def 10 { 1 2 3 4 5 6 7 8 9 10 clear } repeat", sliced).pauses;
+  const int names = run_postscript("/a 1 def 10 { a a a a a a a a a a clear } repeat", sliced).pauses;
+  EXPECT_GE(pushes - fewer, 50);
+  EXPECT_GE(names - fewer, 50);
+}
+
 TEST(Execution, NothingSwallowsACancellation) {
   static int polls;
   const auto cancel_soon = [](PsContext& context) {

@@ -182,8 +182,11 @@ std::string describe_end(PsContext* context, bool has_quit) {
   return describe(context->opstack.entries());
 }
 
-void run_to_end(PsContext* context) {
-  while (vekmon(context) == 0) continue;
+// Answers how often the run paused.
+int run_to_end(PsContext* context) {
+  int pauses = 0;
+  while (vekmon(context) == 0) ++pauses;
+  return pauses;
 }
 
 }  // namespace
@@ -220,7 +223,7 @@ RunResult run_postscript(std::string_view program, const RunSetup& setup) {
   if (!context.fatal && !context.cancelled) {
     const ScopedValue record(recording, &result);
     start_program(&context, program);
-    run_to_end(&context);
+    result.pauses = run_to_end(&context);
   }
   const PsStack& operands = context.opstack;
   result.text = describe_end(&context, operands.count == 0 || operands.top().type != PSTYPE_BOOLEAN);

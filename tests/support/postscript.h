@@ -32,6 +32,8 @@ struct RunResult {
   // The other calls are not listed. Every glyph of a device font is 500 units wide, and its outline a triangle.
   std::vector<std::string> calls;
   PsOutcome outcome;
+  // How often the program's run paused at the end of a time slice.
+  int pauses = 0;
 
   // Those of the calls that begin with a word.
   std::vector<std::string> calls_of(std::string_view word) const;
