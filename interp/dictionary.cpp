@@ -34,6 +34,10 @@ void forget_lookups_of(const PixIndex* dictionary) {
     forget_lookup(static_cast<DictEntry*>(dictionary->skip[0]->entries[i])->key);
 }
 
+void remember_lookup(const PSObject& name, PixIndex* dictionary, DictEntry* entry) {
+  name_record(name) = {psc->lookup_epoch, dictionary, entry};
+}
+
 bool is_sane(const PixIndex* index, const void* entry) {
   if (index->key_kind == PIXKEY_STRING) {
     const size_t length = std::strlen(static_cast<const char*>(entry));
@@ -58,7 +62,14 @@ int psdadd(PixIndex* dictionary, const PSObject& key, const PSObject& value, boo
 
 int define_checked(PixIndex* dictionary, const PSObject& key, const PSObject& value) {
   if (psc->limit_access && dictionary->vm_kind == VMMODE_GLOBAL && is_local(value)) return fail(PSERR_INVALIDACCESS);
-  return psdadd(dictionary, key, value);
+  const DictEntry pair{stable_key(dictionary, key), value};
+  auto* const entry = static_cast<DictEntry*>(pixadd(dictionary, &pair, PIXADD_DEFINE));
+  if (!entry) return 1;
+  // A search for a name defined on top of the stack would end at this entry, so the lookup is cached at once; this is
+  // what lets the variables of a procedure's new dictionary go the quick way of `def` from their first store on.
+  const bool on_top = psc->dictstack.count > 0 && psc->dictstack.top().dictionary() == dictionary;
+  if (on_top && pair.key.type == PSTYPE_NAME && value.type != PSTYPE_VOID) remember_lookup(pair.key, dictionary, entry);
+  return 0;
 }
 
 const PSObject* psdsrch(const PixIndex* dictionary, const PSObject& key) {
@@ -82,7 +93,7 @@ const PSObject* search_dictionary_stack(const PSObject& key) {
     PixIndex* const dictionary = psc->dictstack.top(depth).dictionary();
     DictEntry* const entry = find_entry(dictionary, key);
     if (!entry || entry->value.type == PSTYPE_VOID) continue;
-    if (key.type == PSTYPE_NAME) name_record(key) = {psc->lookup_epoch, dictionary, entry};
+    if (key.type == PSTYPE_NAME) remember_lookup(key, dictionary, entry);
     return &entry->value;
   }
   return nullptr;

@@ -188,9 +188,12 @@ class Loop {
       return;
     }
     poll_work();
-    const PSObject top = stack.top();
-    if (top.type == PSTYPE_ARRAY && top.is_running()) return step_procedure();
-    if (top.type == PSTYPE_FILE && top.is_executable()) return step_file();
+    // A procedure that has just been started is looked at in place: its entry was written field by field a moment
+    // ago, and reading it back whole would have to wait for those stores to reach the cache.
+    const PSObject& entry = stack.top();
+    if (entry.type == PSTYPE_ARRAY && entry.is_running()) return step_procedure();
+    if (entry.type == PSTYPE_FILE && entry.is_executable()) return step_file();
+    const PSObject top = entry;
     --stack.count;
     if (!top.is_running()) {
       execute(top);
@@ -210,6 +213,7 @@ class Loop {
     const int height = psc->exstack.count;
     PSObject& index = psc->exstack.top(1);
     const std::span<const PSObject> elements = psc->exstack.top().elements();
+    const bool sliced = sliced_;
     for (size_t next = index.integer(); next < elements.size();) {
       poll_work();
       const PSObject& element = elements[next];
@@ -217,7 +221,7 @@ class Loop {
       // A procedure within a procedure is data. What is only pushed leaves the execution stack and the error code as
       // they were, so unless each object is a turn of a time slice the next element follows without a look at them.
       const bool pushed = element.type == PSTYPE_ARRAY ? push(element) : execute(element);
-      if (pushed && !sliced_) continue;
+      if (pushed && !sliced) continue;
       if (!undisturbed(height)) return;
     }
     psdbacls(psc->exstack.top());
