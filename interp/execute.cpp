@@ -213,17 +213,19 @@ class Loop {
     const int height = psc->exstack.count;
     PSObject& index = psc->exstack.top(1);
     const std::span<const PSObject> elements = psc->exstack.top().elements();
-    const bool sliced = sliced_;
-    for (size_t next = index.integer(); next < elements.size();) {
+    const size_t first = index.integer();
+    // Each object is a turn of a time slice, and so is the end of the procedure.
+    const size_t stop = sliced_ ? std::min(first + 1, elements.size()) : elements.size();
+    size_t next = first;
+    while (next < stop) {
       poll_work();
       const PSObject& element = elements[next];
       index.value = ++next;
-      // A procedure within a procedure is data. What is only pushed leaves the execution stack and the error code as
-      // they were, so unless each object is a turn of a time slice the next element follows without a look at them.
-      const bool pushed = element.type == PSTYPE_ARRAY ? push(element) : execute(element);
-      if (pushed && !sliced) continue;
-      if (!undisturbed(height)) return;
+      // What is only pushed leaves the execution stack and the error code as they were, so the next element follows
+      // without a look at them.
+      if (!execute_element(element) && !undisturbed(height)) return;
     }
+    if (next < elements.size() || (sliced_ && next > first)) return;
     psdbacls(psc->exstack.top());
     psc->exstack.count -= 2;
   }
@@ -269,20 +271,38 @@ class Loop {
     return false;
   }
 
+  // An element of a running procedure, where a procedure is data. Operators and names, the commonest elements, are
+  // told apart first.
+  [[gnu::always_inline]] bool execute_element(const PSObject& element) {
+    if (element.type == PSTYPE_OPERATOR) return execute_operator(element);
+    if (element.type == PSTYPE_NAME) return execute_name(element);
+    return element.type == PSTYPE_ARRAY ? push(element) : execute_value(element);
+  }
+
   [[gnu::always_inline]] bool execute(const PSObject& object) {
-    if (object.type != PSTYPE_NAME) return execute_value(object);
-    if (!object.is_executable() || psc->proc_depth > 0) return push(object);
-    if (psdb_nbrks) psdbbrk(object, false);
-    const PSObject* const value = psdssrch(object);
-    if (!value) return report_undefined(object);
-    if (value->is_procedure()) psdbaopn(object, *value);
+    return object.type == PSTYPE_NAME ? execute_name(object) : execute_value(object);
+  }
+
+  [[gnu::always_inline]] bool execute_name(const PSObject& name) {
+    if (!name.is_executable() || psc->proc_depth > 0) return push(name);
+    if (psdb_nbrks) psdbbrk(name, false);
+    const PSObject* const value = psdssrch(name);
+    if (!value) return report_undefined(name);
+    if (value->is_procedure()) psdbaopn(name, *value);
     return execute_value(*value);
   }
 
   [[gnu::always_inline]] bool execute_value(const PSObject& object) {
     if (object.is_number()) return push(object);
+    if (object.type == PSTYPE_OPERATOR) return execute_operator(object);
     offender_ = object;
-    if (object.type == PSTYPE_OPERATOR && object.is_executable() && psc->proc_depth == 0) {
+    execute_other(offender_);
+    return false;
+  }
+
+  [[gnu::always_inline]] bool execute_operator(const PSObject& object) {
+    offender_ = object;
+    if (object.is_executable() && psc->proc_depth == 0) {
       call_operator(object.integer(), 0);
     } else {
       execute_other(offender_);
