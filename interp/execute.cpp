@@ -179,7 +179,7 @@ class Loop {
   bool lost_sentinel() const { return psc->sentinel_count < sentinel_count_; }
 
   // Whether the entry that was on top at this height of the execution stack is to go on with its next object.
-  bool undisturbed(int height) const { return psc->exstack.count == height && !psc->error_code && !sliced_; }
+  bool undisturbed(int height) const { return psc->exstack.count == height && !psc->error_code; }
 
   void step() {
     PsStack& stack = psc->exstack;
@@ -214,7 +214,7 @@ class Loop {
     PSObject& index = psc->exstack.top(1);
     const std::span<const PSObject> elements = psc->exstack.top().elements();
     const size_t first = index.integer();
-    // Each object is a turn of a time slice, and so is the end of the procedure.
+    // Under a time slice each object is a turn, and so is the end of the procedure.
     const size_t stop = sliced_ ? std::min(first + 1, elements.size()) : elements.size();
     size_t next = first;
     while (next < stop) {
@@ -240,7 +240,7 @@ class Loop {
       const int outcome = vekparse(&token);
       if (outcome < 0) return end_file(file);
       if (outcome == 0) take_token(token);
-    } while (undisturbed(height) && !result_);
+    } while (undisturbed(height) && !sliced_ && !result_);
   }
 
   void take_token(const PSObject& token) {
