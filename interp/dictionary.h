@@ -32,11 +32,16 @@ int read_flag(const PixIndex* dictionary, std::string_view key, bool* flag);
 
 // The value of a key along the dictionary stack, passing over void placeholders, or null.
 const PSObject* search_dictionary_stack(const PSObject& key);
+// The value that the last search found for a name, while that holds; null when the stack has to be searched again.
+inline const PSObject* cached_lookup(const PSObject& name) {
+  const NameRecord& cached = name_record(name);
+  return cached.epoch == psc->lookup_epoch ? &cached.entry->value : nullptr;
+}
+
 inline const PSObject* psdssrch(const PSObject& key) {
   if (key.type == PSTYPE_NAME) {
-    const NameRecord& cached = name_record(key);
-    if (cached.epoch == psc->lookup_epoch) [[likely]]
-      return &cached.entry->value;
+    if (const PSObject* const value = cached_lookup(key)) [[likely]]
+      return value;
   }
   return search_dictionary_stack(key);
 }

@@ -283,10 +283,19 @@ class Loop {
     return object.type == PSTYPE_NAME ? execute_name(object) : execute_value(object);
   }
 
+  // A variable costs a cached lookup; the search of the dictionary stack is kept out of the loop.
   [[gnu::always_inline]] bool execute_name(const PSObject& name) {
     if (!name.is_executable() || psc->proc_depth > 0) return push(name);
     if (psdb_nbrks) psdbbrk(name, false);
-    const PSObject* const value = psdssrch(name);
+    const PSObject* const value = cached_lookup(name);
+    if (!value) [[unlikely]]
+      return execute_searched(name);
+    if (value->is_procedure()) psdbaopn(name, *value);
+    return execute_value(*value);
+  }
+
+  [[gnu::noinline]] bool execute_searched(const PSObject& name) {
+    const PSObject* const value = search_dictionary_stack(name);
     if (!value) return report_undefined(name);
     if (value->is_procedure()) psdbaopn(name, *value);
     return execute_value(*value);
