@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/trap.h"
+#include "runtime/numeric.h"
 #include "streams/file_stream.h"
 
 const BuiltInFont kBuiltInFonts[kBuiltInFontCount] = {
@@ -88,7 +89,8 @@ bool read_words(FFs& file, size_t count, Words& words) {
     words.resize(start + wanted);
     auto* bytes = reinterpret_cast<uint8_t*>(&words[start]);
     const size_t got = file.ffsRead(bytes, static_cast<int>(2 * wanted)) / 2;
-    for (size_t i = 0; i < got; ++i) words[start + i] = static_cast<int16_t>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
+    for (size_t i = 0; i < got; ++i)
+      words[start + i] = static_cast<int16_t>(load_unsigned(&bytes[2 * i], 2, ByteOrder::kHighFirst));
     words.resize(start + got);
     if (got < wanted) return false;
   }
