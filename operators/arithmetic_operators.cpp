@@ -18,6 +18,19 @@ constexpr int kIntegerBits = 32;
 // a b -> a real if either is one, else an integer
 template <int32_t (*on_integers)(int32_t, int32_t), class OnReals>
 int combine_numbers() {
+  // Two operands of one type are by far the commonest, and need neither the checked fetch nor a conversion. Anything
+  // else, an error included, takes the general way.
+  const PsStack& stack = psc->opstack;
+  if (stack.count >= 2) [[likely]] {
+    const PSObject& first = stack.top(1);
+    const PSObject& second = stack.top();
+    if (first.type == PSTYPE_REAL && second.type == PSTYPE_REAL) {
+      return replace_operands(2, ps_real(OnReals()(first.real(), second.real())));
+    }
+    if (first.type == PSTYPE_INTEGER && second.type == PSTYPE_INTEGER) {
+      return replace_operands(2, ps_int(on_integers(first.integer(), second.integer())));
+    }
+  }
   PSObject *a, *b;
   if (psopget2(kNumber, kNumber, &a, &b, 1)) return 1;
   psexnum(a, b);

@@ -25,20 +25,38 @@ template <class Relation>
   return replace_operands(2, ps_bool(Relation()(a.text(), b.text())));
 }
 
+template <class Relation>
+bool compare_numbers(const PSObject& a, const PSObject& b) {
+  const bool are_integers = a.type == PSTYPE_INTEGER && b.type == PSTYPE_INTEGER;
+  return are_integers ? Relation()(a.integer(), b.integer()) : Relation()(a.number(), b.number());
+}
+
 // a b -> whether two numbers, or two strings, stand in the relation
 template <class Relation>
 int psobjcmp() {
+  // Two numbers, the commonest operands, need no checked fetch; anything else, an error included, takes the general
+  // way.
+  const PsStack& stack = psc->opstack;
+  if (stack.count >= 2 && stack.top(1).is_number() && stack.top().is_number()) [[likely]]
+    return replace_operands(2, ps_bool(compare_numbers<Relation>(stack.top(1), stack.top())));
   PSObject *a, *b;
   if (psopget2(kNumber | kString, kNumber | kString, &a, &b, 1)) return 1;
   if (a->type == PSTYPE_STRING || b->type == PSTYPE_STRING) return compare_strings<Relation>(*a, *b);
-  const bool are_integers = a->type == PSTYPE_INTEGER && b->type == PSTYPE_INTEGER;
-  const bool holds = are_integers ? Relation()(a->integer(), b->integer()) : Relation()(a->number(), b->number());
-  return replace_operands(2, ps_bool(holds));
+  return replace_operands(2, ps_bool(compare_numbers<Relation>(*a, *b)));
 }
 
 // a b -> two booleans combined, or two integers bit by bit
 template <class Operation>
 int combine_bits() {
+  // Likewise two operands of one accepted type.
+  const PsStack& stack = psc->opstack;
+  if (stack.count >= 2) [[likely]] {
+    const PSObject& first = stack.top(1);
+    const PSObject& second = stack.top();
+    if (first.type == second.type && (first.type == PSTYPE_BOOLEAN || first.type == PSTYPE_INTEGER)) {
+      return replace_operands(2, simple_object(first.type, Operation()(first.integer(), second.integer())));
+    }
+  }
   PSObject *a, *b;
   if (psopget2(kInteger | kBoolean, kInteger | kBoolean, &a, &b, 1)) return 1;
   if (a->type != b->type) return fail(PSERR_TYPECHECK);

@@ -8,9 +8,11 @@ TEST(Arithmetic, WrapsIntegersAndPromotesOnlyForReals) {
   expect_results({
       {"2147483647 1 add -2147483648 1 sub 65536 65536 mul", "-2147483648 2147483647 0"},
       {"1 2.5 add 2.5 1 sub 2 3.0 mul 6 3 div", "3.5 1.5 6.0 2.0"},
+      {"1.5 2.25 mul 2.5 0.5 sub 16777216.0 1.0 add 16777216.0 sub", "3.375 2.0 0.0"},
       {"-2147483648 neg -2147483648 abs -3 abs -1.5 abs 1.5 abs 1.5 neg", "-2147483648 -2147483648 3 1.5 1.5 -1.5"},
       {"{1 (a) add} stopped", "1 (a) true"},
       {"1 add", "error: stackunderflow"},
+      {"(a) mul", "error: typecheck"},
   });
 }
 
@@ -61,6 +63,7 @@ TEST(Comparisons, OrderNumbersAndStrings) {
       {"(ab) (abc) lt (abd) (abc) gt (\\377) (a) gt () () le", "true true true true"},
       {"1 (a) lt", "error: typecheck"},
       {"/a /b lt", "error: typecheck"},
+      {"1 gt", "error: stackunderflow"},
   });
 }
 
