@@ -47,6 +47,11 @@ bool is_sane(const PixIndex* index, const void* entry) {
   return type <= PSTYPE_VOID || (type >= PSTYPE_ARRAY && type <= PSTYPE_BOSARRAY);
 }
 
+DictEntry* add_entry(PixIndex* dictionary, const PSObject& key, const PSObject& value, bool define) {
+  const DictEntry pair{stable_key(dictionary, key), value};
+  return static_cast<DictEntry*>(pixadd(dictionary, &pair, define ? PIXADD_DEFINE : PIXADD_NEW));
+}
+
 }  // namespace
 
 PSObject psdcreat(int32_t capacity) {
@@ -56,19 +61,18 @@ PSObject psdcreat(int32_t capacity) {
 }
 
 int psdadd(PixIndex* dictionary, const PSObject& key, const PSObject& value, bool define) {
-  const DictEntry pair{stable_key(dictionary, key), value};
-  return pixadd(dictionary, &pair, define ? PIXADD_DEFINE : PIXADD_NEW) ? 0 : 1;
+  return add_entry(dictionary, key, value, define) ? 0 : 1;
 }
 
 int define_checked(PixIndex* dictionary, const PSObject& key, const PSObject& value) {
   if (psc->limit_access && dictionary->vm_kind == VMMODE_GLOBAL && is_local(value)) return fail(PSERR_INVALIDACCESS);
-  const DictEntry pair{stable_key(dictionary, key), value};
-  auto* const entry = static_cast<DictEntry*>(pixadd(dictionary, &pair, PIXADD_DEFINE));
+  DictEntry* const entry = add_entry(dictionary, key, value, true);
   if (!entry) return 1;
   // A search for a name defined on top of the stack would end at this entry, so the lookup is cached at once; this is
   // what lets the variables of a procedure's new dictionary go the quick way of `def` from their first store on.
   const bool on_top = psc->dictstack.count > 0 && psc->dictstack.top().dictionary() == dictionary;
-  if (on_top && pair.key.type == PSTYPE_NAME && value.type != PSTYPE_VOID) remember_lookup(pair.key, dictionary, entry);
+  if (on_top && entry->key.type == PSTYPE_NAME && value.type != PSTYPE_VOID)
+    remember_lookup(entry->key, dictionary, entry);
   return 0;
 }
 
