@@ -81,7 +81,7 @@ int psgrestor(int level) {
       return 0;
     }
     level = psc->gstate_depth - 1;
-    if (level == psc->save_graphics_depth[psc->save_level - 1]) {
+    if (level == psc->save_gdepth[psc->save_level - 1]) {
       psgscopy(gxs[-1], gxs);
       return tell_device_quietly();
     }

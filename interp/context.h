@@ -131,11 +131,11 @@ struct PsRunState {
   VMBlockTable *global_table, *local_table;
   VMRegistry* vm_registry;
   int32_t save_level;
-  int32_t save_graphics_depth[kMaxSaveLevel];
-  int32_t save_local_blocks[kMaxSaveLevel];
+  int32_t save_gdepth[kMaxSaveLevel];
+  int32_t save_lblocks[kMaxSaveLevel];
   int64_t save_vm_left[kMaxSaveLevel];
   uint32_t save_stamp[kMaxSaveLevel];
-  int32_t object_format[kMaxSaveLevel];
+  int32_t obj_format[kMaxSaveLevel];
   VMMode vm_mode[kMaxSaveLevel];
   ChangeRecord* change_list[kMaxSaveLevel];
   uint32_t last_stamp;
@@ -145,7 +145,7 @@ struct PsRunState {
   FileSupport* file_support;
   PixIndex name_index;
   NameCache* name_cache;
-  PixIndex* operator_names;  // operator -> name, and name -> operator for those that the prolog defines
+  PixIndex* opname_dict;  // operator -> name, and name -> operator for those that the prolog defines
 
   DevCaps* devcaps;
   int32_t gstate_depth;
@@ -163,4 +163,4 @@ struct PsContext : PsRunState, PsSettings, PsOutcome {};
 VEK_EXPORT PsContext* psc;
 
 inline VMMode& current_vm_mode() { return psc->vm_mode[psc->save_level - 1]; }
-inline int32_t& current_object_format() { return psc->object_format[psc->save_level - 1]; }
+inline int32_t& current_object_format() { return psc->obj_format[psc->save_level - 1]; }

@@ -144,7 +144,7 @@ PSObject as_array(PSObject sequence) {
 
 // Runs what `bind` has put in the place of a name like `setgray`.
 [[gnu::noinline]] int start_prolog_operator(int number) {
-  const PSObject* const name = psdsrch(psc->operator_names, ps_oper(number));
+  const PSObject* const name = psdsrch(psc->opname_dict, ps_oper(number));
   const PSObject* const value = name ? psdsrch(system_dictionary(), *name) : nullptr;
   return value && value->is_procedure() ? start_procedure(*value) : 0;
 }

@@ -14,10 +14,10 @@ int enter_operator(std::string_view line, PixIndex* systemdict) {
   if (text.size() > kMaxNameLength) return 1;
   const PSObject name = ps_name(text);
   if (take_field(&line) == "void") {
-    if (psdadd(psc->operator_names, name, entry, false)) return 1;
+    if (psdadd(psc->opname_dict, name, entry, false)) return 1;
     entry.type = PSTYPE_VOID;
   }
-  return psdadd(systemdict, name, entry, false) || psdadd(psc->operator_names, entry, name, false);
+  return psdadd(systemdict, name, entry, false) || psdadd(psc->opname_dict, entry, name, false);
 }
 
 }  // namespace
@@ -26,7 +26,7 @@ int psldsysd() {
   const Ref<FFs> list = FFSBASE_New("sysdict.dat", FFS_READ);
   if (!list) return 1;
   const PSObject systemdict = psdcreat(0);
-  psc->operator_names = psdcreat(0).dictionary();
+  psc->opname_dict = psdcreat(0).dictionary();
   while (const auto line = psldline(*list)) {
     if (enter_operator(*line, systemdict.dictionary())) return 1;
   }
@@ -37,12 +37,12 @@ int psldsysd() {
 const PSObject* find_operator(const PSObject& name) {
   const PSObject* const value = psdssrch(name);
   if (!value || value->type == PSTYPE_OPERATOR) return value;
-  const PSObject* const listed = value->is_procedure() ? psdsrch(psc->operator_names, name) : nullptr;
+  const PSObject* const listed = value->is_procedure() ? psdsrch(psc->opname_dict, name) : nullptr;
   const PSObject* const original = listed ? psdsrch(system_dictionary(), name) : nullptr;
   return original && original->value == value->value ? listed : nullptr;
 }
 
 std::string_view psopnam(int number) {
-  const PSObject* const name = psdsrch(psc->operator_names, ps_oper(number));
+  const PSObject* const name = psdsrch(psc->opname_dict, ps_oper(number));
   return name ? name->text() : std::string_view();
 }

@@ -70,7 +70,7 @@ void add_stream_roots(int level, std::vector<uintptr_t>& roots) {
 // The sorted addresses that are held outside virtual memory after a restore to this level.
 std::vector<uintptr_t> roots_after_restore(int level) {
   std::vector<PSObject> objects;
-  interpreter_links.list_graphics_objects(psc->save_graphics_depth[level], objects);
+  interpreter_links.list_graphics_objects(psc->save_gdepth[level], objects);
   std::vector<uintptr_t> roots;
   for (const auto holder :
        {std::span(objects), psc->opstack.entries(), psc->exstack.entries(), psc->dictstack.entries()}) {
@@ -99,8 +99,8 @@ bool holds_a_root(int32_t first_block, const std::vector<uintptr_t>& roots) {
 // A save that has to be kept may point into the ones around it, so they are kept too.
 void free_unreachable_saves(int level, const std::vector<uintptr_t>& roots) {
   for (int i = psc->save_level - 1; i >= level; --i) {
-    if (psc->save_stamp[i] <= psc->pinned_stamp || holds_a_root(psc->save_local_blocks[i], roots)) return;
-    free_local_blocks(psc->save_local_blocks[i]);
+    if (psc->save_stamp[i] <= psc->pinned_stamp || holds_a_root(psc->save_lblocks[i], roots)) return;
+    free_local_blocks(psc->save_lblocks[i]);
     psc->local_vm_left = psc->save_vm_left[i];
   }
 }
@@ -130,13 +130,13 @@ void pschange(const ChangeRecord& record) {
 int pssave() {
   const int level = psc->save_level;
   if (level == kMaxSaveLevel || psc->last_stamp == UINT32_MAX) return -fail(PSERR_LIMITCHECK);
-  psc->save_graphics_depth[level] = interpreter_links.save_graphics();
-  if (psc->save_graphics_depth[level] < 0) return -1;
-  psc->save_local_blocks[level] = psc->local_blocks;
+  psc->save_gdepth[level] = interpreter_links.save_graphics();
+  if (psc->save_gdepth[level] < 0) return -1;
+  psc->save_lblocks[level] = psc->local_blocks;
   psc->save_vm_left[level] = psc->local_vm_left;
   psc->vm_registry->local_rooms[level] = {};
   psc->change_list[level] = nullptr;
-  psc->object_format[level] = current_object_format();
+  psc->obj_format[level] = current_object_format();
   psc->vm_mode[level] = current_vm_mode();
   psc->stamp = psc->save_stamp[level] = ++psc->last_stamp;
   ++psc->save_level;
@@ -151,7 +151,7 @@ int psrestor(int level) {
   psc->save_level = level;
   psc->stamp = psc->save_stamp[level - 1];
   // Selecting the restored font can run the document's code, so the graphics come when VM is in order again.
-  return interpreter_links.restore_graphics(psc->save_graphics_depth[level]) || psresetfontdir();
+  return interpreter_links.restore_graphics(psc->save_gdepth[level]) || psresetfontdir();
 }
 
 int psresetfontdir() {

@@ -95,7 +95,7 @@ int psminit() {
   psc->lookup_epoch = 1;
   psc->save_level = 1;
   psc->stamp = psc->last_stamp = psc->save_stamp[0] = 1;
-  psc->save_graphics_depth[0] = -1;
+  psc->save_gdepth[0] = -1;
   current_object_format() = 1;
   current_vm_mode() = VMMODE_GLOBAL;
   return 0;

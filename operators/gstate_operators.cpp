@@ -23,7 +23,7 @@ int op_grestore() { return psgrestor(kPreviousGState); }
 // ->
 int op_grestoreall() {
   if (psc->gstate_depth == 0) return op_grestore();
-  const int saved_depth = psc->save_graphics_depth[psc->save_level - 1];
+  const int saved_depth = psc->save_gdepth[psc->save_level - 1];
   if (psc->gstate_depth > saved_depth + 1 && psgrestor(saved_depth + 1)) return 1;
   // Within a save, the state to come back to is the one below what the save pushed.
   return saved_depth >= 0 && psgrestor(kPreviousGState);
