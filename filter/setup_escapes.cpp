@@ -14,8 +14,6 @@
 
 namespace {
 
-bool is_word_size(int32_t size) { return size == VEK_ESCAPE_WORD_SIZE || size == sizeof(void*); }
-
 // Makes all the names or none.
 bool name_pages(const char** names, int32_t count) {
   for (int32_t made = 0; made < count; ++made) {
@@ -35,10 +33,10 @@ int32_t apply_escape(FilterOptions& options, MemoryHandle handle, int32_t escape
     case VEK_ESCAPE_SELECT_PAGES: return selectSlideList(options, size, static_cast<const uint32_t*>(data));
     case VEK_ESCAPE_OPTION_FLAG: options.option_flag = 1; return 0;
     case VEK_ESCAPE_IO_PROC:
-      if (is_word_size(size)) options.io_proc = reinterpret_cast<UloIOProc>(data);
+      if (size == VEK_ESCAPE_WORD_SIZE) options.io_proc = reinterpret_cast<UloIOProc>(data);
       return 0;
     case VEK_ESCAPE_OPTION_BYTE:
-      if (is_word_size(size) && data) options.option_byte = *static_cast<const uint8_t*>(data);
+      if (size == VEK_ESCAPE_WORD_SIZE && data) options.option_byte = *static_cast<const uint8_t*>(data);
       return 0;
     case VEK_ESCAPE_DEVICE_FONTS: options.device_fonts = 1; return 0;
     default: return EscapeSetup(handle, escape, size, data, out, extra);

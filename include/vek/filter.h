@@ -45,7 +45,7 @@ enum {
   VEK_ESCAPE_DEVICE_FONTS = 92
 };
 
-enum { VEK_ESCAPE_WORD_SIZE = 4 };  // the size of a pointer will do too
+enum { VEK_ESCAPE_WORD_SIZE = 4 };  // any other size leaves escapes 81 and 82 without effect
 
 // Facts about an input, stored under the keys 1 to 9. The host sets `size`, and a field counts only when that covers
 // it.

@@ -126,7 +126,7 @@ class FaultSweep : public testing::TestWithParam<Sweep> {
     fs::create_directory("out");
     write_file("input.ps", subject_.document);
     host_.use_profile(subject_.profile);
-    host_.escape(VEK_ESCAPE_IO_PROC, sizeof(void*), reinterpret_cast<void*>(subject_.io_proc));
+    host_.escape(VEK_ESCAPE_IO_PROC, VEK_ESCAPE_WORD_SIZE, reinterpret_cast<void*>(subject_.io_proc));
     host_.status.data = &reports_;
     host_.status.callback = count_reports;
     ASSERT_EQ(import(), VEK_OK);

@@ -67,7 +67,7 @@ TEST(Import, ReadsThroughTheHostsProcedure) {
   TestHost host;
   write_file("served.ps", kLine);
   host.params.io_instance = reinterpret_cast<intptr_t>("served.ps");
-  host.escape(VEK_ESCAPE_IO_PROC, sizeof(void*), reinterpret_cast<void*>(serve_other_file));
+  host.escape(VEK_ESCAPE_IO_PROC, VEK_ESCAPE_WORD_SIZE, reinterpret_cast<void*>(serve_other_file));
   host.setup().options.send_postscript = 1;
   host.recording.accepts_raw_postscript = true;
   EXPECT_EQ(host.import("% not this one"), VEK_OK);

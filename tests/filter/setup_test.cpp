@@ -118,8 +118,10 @@ TEST(Escapes, SetOptionsOfTheirOwnSetupOnly) {
   EXPECT_EQ(options.option_byte, 0u);
   host.escape(82, 4, "b");
   EXPECT_EQ(options.option_byte, 'b');
-  host.escape(82, sizeof(void*), "c");
-  EXPECT_EQ(options.option_byte, 'c');
+  host.escape(82, 8, "c");
+  EXPECT_EQ(options.option_byte, 'b');
+  host.escape(81, 8, "d");
+  EXPECT_EQ(options.io_proc, nullptr);
   host.escape(40);
   host.escape(92);
   EXPECT_EQ(options.option_flag, 1);
