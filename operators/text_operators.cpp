@@ -97,9 +97,10 @@ int show_with_steps(std::initializer_list<float Point::*> axes) {
   if (psopget2(kString, kArray | kString, &text, &source, 1)) return 1;
   const Bytes string = text->bytes();
   if (string.empty()) return psopdec(2);
-  // A composite font may take several bytes for a glyph, so it is psxyshow that knows whether the steps are enough.
+  // A step for every byte, whatever the font makes of the bytes, and counted before anything is drawn.
   const NumberList numbers(*source);
-  std::vector<Point> steps(std::min(string.size(), std::max(numbers.size(), 0) / axes.size()));
+  if (static_cast<size_t>(std::max(numbers.size(), 0)) / axes.size() < string.size()) return fail(PSERR_RANGECHECK);
+  std::vector<Point> steps(string.size());
   int index = 0;
   for (Point& step : steps) {
     for (const auto axis : axes) {

@@ -47,6 +47,8 @@ TEST(Show, ChecksItsOperandsAndLeavesThem) {
   expect_results({
       {kDevice + "(ab) [ 10 ] xshow", "error: rangecheck"},
       {kDevice + "(ab) [ 1 2 3 ] xyshow", "error: rangecheck"},
+      {"(ab) [ 10 ] xshow", "error: rangecheck"},
+      {kDevice + "newpath (ab) <95200001 0001> yshow", "error: rangecheck"},
       {kDevice + "(ab) [ 1 (2) ] yshow", "error: typecheck"},
       {kDevice + "1 2 3.0 (a) widthshow", "error: typecheck"},
       {kDevice + "[ ] (a) kshow", "error: typecheck"},
