@@ -36,7 +36,7 @@ int read_kind(FontState& font) {
 
 int read_matrix(FontState& font) {
   const PSObject* matrix = font_entry(font.dictionary, "FontMatrix", kArray);
-  return matrix && psismtx(*matrix) ? psar2mtx(*matrix, &font.matrix) : fail(PSERR_INVALIDFONT);
+  return matrix ? psar2mtx(*matrix, &font.matrix) : fail(PSERR_TYPECHECK);
 }
 
 int read_private(FontState& font) {

@@ -14,20 +14,25 @@ const RunSetup kEmbedding{.capabilities = [](DevCaps& caps) { caps.flags |= DCAP
 
 TEST(Font, AnUnusableDictionaryIsRefusedAndTheOldFontStays) {
   const std::string type1 = type1_font("");
-  for (const std::string& font : {
-           std::string("<< >> "),
-           type1 + "dup /FontType (1) put ",
-           type1 + "dup /FontMatrix [ 1 0 0 1 ] put ",
-           type1 + "dup /Encoding 7 put ",
-           type1 + "dup /Private 7 put ",
-           type1 + "dup /Device true put ",
-           type1_font("", "/Subrs 7"),
-           type1_font("", "/lenIV (4)"),
-           type3_font("") + "dup /BuildChar undef ",
-           type3_font("") + "dup /BuildGlyph 7 put ",
-       }) {
+  const struct {
+    std::string font, error;
+  } cases[] = {
+      {"<< >> ", "invalidfont"},
+      {type1 + "dup /FontType (1) put ", "invalidfont"},
+      {type1 + "dup /FontMatrix [ 1 0 0 1 ] put ", "typecheck"},
+      {type1 + "dup /FontMatrix [ 1 0 0 1 0 (0) ] put ", "typecheck"},
+      {type1 + "dup /FontMatrix undef ", "typecheck"},
+      {type1 + "dup /Encoding 7 put ", "invalidfont"},
+      {type1 + "dup /Private 7 put ", "invalidfont"},
+      {type1 + "dup /Device true put ", "invalidfont"},
+      {type1_font("", "/Subrs 7"), "invalidfont"},
+      {type1_font("", "/lenIV (4)"), "invalidfont"},
+      {type3_font("") + "dup /BuildChar undef ", "invalidfont"},
+      {type3_font("") + "dup /BuildGlyph 7 put ", "invalidfont"},
+  };
+  for (const auto& [font, error] : cases) {
     const std::string program = font + "{ setfont } stopped exch pop $error /errorname get (a) stringwidth pop";
-    EXPECT_EQ(run_postscript(program).text, "true /invalidfont 6.0") << font;
+    EXPECT_EQ(run_postscript(program).text, "true /" + error + " 6.0") << font;
   }
 }
 
