@@ -22,9 +22,9 @@ int open_device(DevCaps& caps) {
   return VFntInit();
 }
 
-// A page that an error has cut short is not ended, so the writer discards it.
+// A page that an error has cut short is ended as it stands, so the writer keeps what it got of it.
 int close_device() {
-  if (!psc->signal_error && !psc->fatal && !psc->cancelled) end_picture();
+  end_picture();
   VFntEnd();
   return 0;
 }

@@ -77,7 +77,10 @@ class Listener {
   }
 
   std::string hint(const intptr_t* arguments) const {
-    if (last_page_ > 0) return " (the pictures up to page " + std::to_string(last_page_) + " were written)";
+    // The page that the error cut short is written as far as it got.
+    if (last_page_ > 0) {
+      return " (the pictures up to page " + std::to_string(last_page_) + " were written, the last perhaps incomplete)";
+    }
     if (input_.looks_foreign()) return " (this does not look like a PostScript file)";
     // A document that ran into an error before its first picture leaves nothing, which the user has to know.
     return arguments && !quoted_text(arguments[0]).empty() ? " (no picture was written)" : "";

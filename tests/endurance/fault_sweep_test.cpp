@@ -145,11 +145,21 @@ class FaultSweep : public testing::TestWithParam<Sweep> {
     EXPECT_TRUE(take_output() == right_) << "success, but not the right pictures";
   }
 
+  // The pages shown before the failure are complete. The page that the failure cut short may stay too, as a whole
+  // picture of what it got.
   void expect_clean_failure() {
     EXPECT_GT(reports_, 0);
     const Files left = take_output();
-    EXPECT_LE(left.size(), subject_.pages_shown);
-    EXPECT_TRUE(std::ranges::includes(right_, left)) << "a damaged picture or a stray file";
+    EXPECT_LE(left.size(), std::max<size_t>(subject_.pages_shown, 1)) << "a stray file";
+    size_t cut_short = 0;
+    for (const auto& [name, bytes] : left) {
+      const auto right = right_.find(name);
+      ASSERT_NE(right, right_.end()) << name << " is a stray file";
+      if (bytes == right->second) continue;
+      ++cut_short;
+      EXPECT_TRUE(bytes.ends_with("</svg>\n")) << name << " is a damaged picture";
+    }
+    EXPECT_LE(cut_short, 1u) << "more than one page cut short";
   }
 
  private:

@@ -150,7 +150,7 @@ TEST(Import, CountsPagesInTheFirstPassAndGivesEachPassHalfTheProgress) {
   EXPECT_GE(host.progress.back(), 99);
 }
 
-TEST(Import, ReportsEachFailureOnceAndKeepsFinishedPages) {
+TEST(Import, ReportsEachFailureOnceAndKeepsThePageItCutShort) {
   const struct {
     std::string document;
     int result;
@@ -161,8 +161,10 @@ TEST(Import, ReportsEachFailureOnceAndKeepsFinishedPages) {
       // DOS EPS files whose PostScript section is empty, or lies past their end
       {std::string("\xC5\xD0\xD3\xC6\x0C\0\0\0\0\0\0\0%!PS\n", 17), 7, "14", ""},
       {std::string("\xC5\xD0\xD3\xC6\x00\x10\0\0\x05\0\0\0%!PS\n", 17), 7, "14", ""},
-      {"%%BoundingBox: 0 0 72 72\n" + kMark + "showpage" + kMark + "shfill", 1, "14 undefined shfill", "1"},
+      {"%%BoundingBox: 0 0 72 72\n" + kMark + "showpage" + kMark + "shfill", 1, "14 undefined shfill", "12"},
+      {"%%BoundingBox: 0 0 72 72\n" + kMark + "showpage shfill", 1, "14 undefined shfill", "1"},
       {kMark + "1 0 idiv", 1, "14 undefinedresult idiv", ""},
+      {"%%BoundingBox: 0 0 72 72\n" + kMark + "{ 65535 array pop } loop", 1, "14 VMerror array", "1"},
       {"%%BoundingBox: 0 0 6000 72\n", 1, "14 limitcheck BoundingBox", ""},
       {"0 0 6000 72 rectfill", 1, "14 limitcheck BoundingBox", ""},
   };

@@ -126,7 +126,7 @@ TEST_F(Vekimport, ChoosesTheBox) {
 TEST_F(Vekimport, SaysInOneLineWhatWentWrong) {
   document("wrong.ps", std::string(kPage) + "0 0 9 9 rectfill shfill showpage");
   document("rude.ps", "(a\\033[2J\\nb) cvn cvx exec");
-  document("flood.ps", "{ 65535 array pop } loop");
+  write_file("in/flood.ps", "%!PS\n{ 65535 array pop } loop");  // measured first, so it fails before its picture
   document("stuck.ps", "{ } loop");
   write_file("in/empty.ps", "");
   write_file("in/driverless.ini", "[UL_VEK]\n~Mode=Mine\n");
@@ -138,11 +138,12 @@ TEST_F(Vekimport, SaysInOneLineWhatWentWrong) {
   } cases[] = {
       {"../in/wrong.ps",
        1,
-       "../in/wrong.ps: PostScript error undefined in shfill (the pictures up to page 1 ",
-       {"wrong.svg"}},
+       "../in/wrong.ps: PostScript error undefined in shfill (the pictures up to page 2 were written, the last "
+       "perhaps incomplete)",
+       {"wrong.svg", "wrong-2.svg"}},
       {"../in/driverless.ini", 1, "does not look like a PostScript file", {}},
       {"../in/flood.ps", 1, "PostScript error VMerror in array (no picture was written)", {}},
-      {"../in/rude.ps", 1, "in a?[2J?b", {}},
+      {"../in/rude.ps", 1, "in a?[2J?b", {"rude.svg"}},
       {"../in/empty.ps", 1, "empty", {}},
       {"../in", 1, "../in: Is a directory", {}},
       {"missing.ps", 1, "missing.ps: No such file", {}},
