@@ -153,21 +153,25 @@ std::optional<Entry> parse_entry(std::string_view line) {
   return Entry{clean.substr(start, end - start), end == clean.npos ? "" : clean.substr(end + 1)};
 }
 
-// The entries of all sections with this name. The line that ends one of them is not taken for the start of another.
-std::vector<Entry> read_section(std::string path, std::string_view name) {
+// The entries of all sections with this name, or nothing when the profile has no such section. The line that ends one
+// of them is not taken for the start of another.
+std::optional<std::vector<Entry>> read_section(std::string path, std::string_view name) {
   const std::string section = INIcleanline(name, Keep::kNothing);
   const OwnedFile file = open_profile(path, ULO_READ);
   std::vector<Entry> entries;
   bool inside = false;
+  bool met = false;
   for (const std::string& line : read_lines(file.get()).value_or(Lines())) {
     if (!inside) {
       inside = !section.empty() && names_section(line, section);
+      met = met || inside;
     } else if (ends_section(line)) {
       inside = false;
     } else if (auto entry = parse_entry(line)) {
       entries.push_back(std::move(*entry));
     }
   }
+  if (!met) return std::nullopt;
   return entries;
 }
 
@@ -176,9 +180,10 @@ size_t fill_buffer(std::span<char> buffer, std::string_view text) {
   return store_cut(buffer, text);
 }
 
-// Answers `length` and the lengths of the names, or all that the buffer holds when the list was cut.
+// Answers `length` and the lengths of the names, or all that the buffer holds when the list was cut. A section that is
+// there but empty is an empty list.
 size_t list_names(const std::vector<Entry>& entries, std::span<char> buffer, size_t length) {
-  if (!entries.empty()) fill_buffer(buffer, "");
+  fill_buffer(buffer, "");
   std::span<char> rest = buffer;
   for (const Entry& entry : entries) {
     // The buffer's last byte stays NUL, to end the list.
@@ -278,9 +283,10 @@ int GetPrivateProfileString(const char* section, const char* key, const char* fa
   const size_t fallback_length = std::strlen(fallback);
   fill_buffer(out, fallback);
   return static_cast<int>(memory_guard(fallback_length, [&] {
-    const std::vector<Entry> entries = read_section(std::string(text_or_empty(profile)), section);
-    if (!key) return list_names(entries, out, fallback_length);
-    for (const Entry& entry : entries) {
+    const std::optional<std::vector<Entry>> entries = read_section(std::string(text_or_empty(profile)), section);
+    if (!entries) return fallback_length;
+    if (!key) return list_names(*entries, out, fallback_length);
+    for (const Entry& entry : *entries) {
       if (equal_ignoring_case(entry.name, key)) return fill_buffer(out, INItrim(entry.value, '"'));
     }
     return fallback_length;

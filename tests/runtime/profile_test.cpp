@@ -63,6 +63,13 @@ TEST_F(Profiles, ListTheirKeys) {
     EXPECT_EQ(GetProfileString("s", nullptr, "fallback", buffer.data(), buffer.size()), result);
     EXPECT_EQ(buffer, list);
   }
+  // A section that is there lists nothing; only one that is missing leaves the default.
+  write_file("ULO.INI", "[s]\n[t]\nA=1\n");
+  for (const auto& [section, list] : {std::pair("s", "\0\0\0\0\0\0\0\0\0\0"s), {"u", "fallback\0\0"s}}) {
+    std::string buffer(list.size(), '?');
+    EXPECT_EQ(GetProfileString(section, nullptr, "fallback", buffer.data(), buffer.size()), 8) << section;
+    EXPECT_EQ(buffer, list) << section;
+  }
 }
 
 TEST_F(Profiles, AreEditedAndKeepAllElse) {
