@@ -112,7 +112,8 @@ int for_each_dash(const PolyLine& line, const std::function<int(PolyLine&)>& dra
     // A dash of no length is a dot where the caps stand out, and it takes two points to have caps.
     if (piece.points.size() == 1 && line.cap != LineCap::kButt) extend(piece, piece.points[0]);
     solid.outline = piece.outline();
-    if (!phase.is_gap() && draw(solid)) return 1;
+    // A piece that fails ends the walk of this subpath, and the error it stored is raised once the stroke is done.
+    if (!phase.is_gap() && draw(solid)) return 0;
   }
   return 0;
 }

@@ -190,7 +190,9 @@ int psclipline(const std::function<int(Segment)>& draw, int level, Segment segme
   std::pmr::monotonic_buffer_resource storage(table.data(), table.size());
   Segments pieces(&storage);
   psbreakline(shape.rule, gxs->clip.outline->outline().part(shape.first, shape.count), segment, pieces);
-  return std::ranges::any_of(pieces, [&](Segment piece) { return psclipline(draw, level + 1, piece); });
+  // A piece that fails is passed over; the error it stored is raised once the stroke is done.
+  for (const Segment piece : pieces) psclipline(draw, level + 1, piece);
+  return 0;
 }
 
 Intersection IntersectILines(Segment first, Segment second, IntPoint* point) {

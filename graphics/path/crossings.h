@@ -30,7 +30,8 @@ void psbreakline(FillRule rule, const Outline& polygon, Segment segment, Segment
 // The same for a horizontal segment, in whole numbers. Its pieces run from left to right.
 void pshorzline(FillRule rule, const Outline& polygon, Segment segment, Segments& pieces);
 
-// Hands `draw` each piece of a segment that lies inside the clip levels from `level` on, and stops when that fails.
+// Hands `draw` each piece of a segment that lies inside the clip levels from `level` on. A piece that fails is passed
+// over, so this answers 0.
 int psclipline(const std::function<int(Segment)>& draw, int level, Segment segment);
 
 enum class Intersection { kNone, kPoint, kOverlap };

@@ -100,13 +100,55 @@ TEST(WideLines, StandInForWhatTheDeviceLacks) {
                device_with_clip_mode(DEVCLIP_NONE));
 }
 
-TEST(Stroke, ReportsAFailingDeviceAndKeepsThePath) {
-  const std::string stroke = "0 0 M 30 0 L { stroke } stopped $error /errorname get currentpoint";
-  for (const std::string setting : {"", "[5] 0 setdash "}) {
-    for (const DevClipMode mode : {DEVCLIP_PATH, DEVCLIP_NONE}) {
-      expect_results({{kShorthand + "-9 -9 99 99 rectclip " + setting + stroke, "true /unregistered 30.0 0.0"}},
-                     failing_at(DEV_POLYLINE, device_with_clip_mode(mode)));
-    }
+TEST(Stroke, ReportsAFailingDevice) {
+  // A whole line that fails keeps the path. A failing dash or clipped piece lets the stroke go on, and its error is
+  // raised after it.
+  const std::string stroke = "0 0 M 30 0 L { stroke } stopped $error /errorname get { currentpoint } stopped";
+  const struct {
+    std::string setting;
+    DevClipMode mode;
+    std::string result;
+  } cases[] = {
+      {"", DEVCLIP_PATH, "true /unregistered 30.0 0.0 false"},
+      {"", DEVCLIP_NONE, "true /unregistered true"},
+      {"[5] 0 setdash ", DEVCLIP_PATH, "true /unregistered true"},
+      {"[5] 0 setdash ", DEVCLIP_NONE, "true /unregistered true"},
+  };
+  for (const auto& [setting, mode, result] : cases) {
+    expect_results({{kShorthand + "-9 -9 99 99 rectclip " + setting + stroke, result}},
+                   failing_at(DEV_POLYLINE, device_with_clip_mode(mode)));
+  }
+}
+
+TEST(Stroke, PassesOverAFailingPiece) {
+  // The device refuses the first line and notes where each of the others starts.
+  static std::vector<std::pair<int, int>> drawn;
+  static bool has_refused;
+  const auto refuse_first = [](int code, void* record) -> std::optional<int> {
+    if (code != DEV_POLYLINE) return std::nullopt;
+    if (!std::exchange(has_refused, true)) return 1;
+    const IntPoint start = static_cast<PolyLine*>(record)->outline.points[0];
+    drawn.emplace_back(start.x, start.y);
+    return std::nullopt;
+  };
+  const std::string stroke = " { stroke } stopped $error /errorname get";
+  const struct {
+    std::string program;
+    DevClipMode mode;
+    std::vector<std::pair<int, int>> drawn;
+  } cases[] = {
+      // The first dash fails: the rest of its subpath is left, the next subpath is walked.
+      {"[10 5] 0 setdash 0 10 M 30 10 L 0 20 M 30 20 L", DEVCLIP_PATH, {{0, 20}, {15, 20}}},
+      // The first piece that the clip leaves fails, the next is drawn.
+      {"0 -2 5 Box 20 -2 5 Box clip newpath 0 0 M 30 0 L", DEVCLIP_NONE, {{20, 0}}},
+  };
+  for (const auto& [program, mode, expected] : cases) {
+    RunSetup setup = device_with_clip_mode(mode);
+    setup.device = refuse_first;
+    drawn.clear();
+    has_refused = false;
+    expect_results({{kShorthand + program + stroke, "true /unregistered"}}, setup);
+    EXPECT_EQ(drawn, expected) << program;
   }
 }
 
