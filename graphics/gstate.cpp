@@ -16,12 +16,17 @@ namespace {
 // Zero bytes are an empty one, so its block can be finalized from the moment it is allocated.
 using StoredGState = std::optional<GState>;
 
-GState default_gstate() {
+// The defaults, with what they leave as `state` has it: the colour table's shape, the current font's tables and the
+// dash lengths.
+GState default_gstate(const GState& state_before) {
   GState state;
+  state.pens = state_before.pens;
+  state.font = state_before.font;
+  state.font.dictionary = {};
+  state.dash.lengths = state_before.dash.lengths;
   state.y_resolution = gxc->y_resolution;
   const int64_t x_scale = int64_t{gxc->y_resolution} * kUnitOutputScale / gxc->x_resolution;
   state.x_output_scale = std::max(saturate<int32_t>(x_scale), 1);
-  state.pens = gxs->pens;
   state.color_space = make_device_space(CSPACE_TYPE_DEVICEGRAY);
   state.path = PATH_New();
   state.clip.path = PATH_New();
@@ -33,9 +38,9 @@ GState default_gstate() {
 int tell_device() { return pssetclip() || (psc->type3_depth == 0 && reselect_font()); }
 
 // Popping a state cannot be refused, so what the device says to it is no error.
-int tell_device_quietly() {
+int tell_device_quietly(int (*tell)() = tell_device) {
   const PsError pending = psc->error_code;
-  tell_device();
+  tell();
   if (psc->error_code == PSERR_UNWINDING) return 1;
   psc->error_code = pending;
   return 0;
@@ -61,9 +66,9 @@ StoredGState* stored_in(const PSObject& slot) { return static_cast<StoredGState*
 }  // namespace
 
 void psgsini(GState* state) {
-  *state = default_gstate();
+  *state = default_gstate(*state);
   state->ctm = psmtxini();
-  if (state == gxs) tell_device_quietly();
+  if (state == gxs) tell_device_quietly(pssetclip);
 }
 
 int psgsave() {
@@ -83,7 +88,7 @@ int psgrestor(int level) {
     level = psc->gstate_depth - 1;
     if (level == psc->save_gdepth[psc->save_level - 1]) {
       psgscopy(gxs[-1], gxs);
-      return tell_device_quietly();
+      return tell_device_quietly(pssetclip);
     }
   }
   for (; psc->gstate_depth > level; --psc->gstate_depth) *gxs-- = {};
@@ -123,6 +128,7 @@ GState load_gstate(const PSObject& gstate) {
   const PSObject& slot = *slot_of(gstate);
   if (slot.type == PSTYPE_GSTATE) return **stored_in(slot);
   GState state;  // the object has outlived the save under which it was filled
+  state.pens = gxs->pens;
   psgsini(&state);
   return state;
 }

@@ -115,7 +115,8 @@ inline void clear_path(SharedPath& path) {
   }
 }
 
-// Gives a state the defaults. The device hears of the clip when it is the current one.
+// Gives a state the defaults; the colour table's shape, the current font's tables and the dash lengths stay. The device
+// hears of the clip when it is the current one.
 void psgsini(GState* state);
 
 // Copies a state. The device is not told.
@@ -127,7 +128,8 @@ int psgsave();
 // The level that makes psgrestor a `grestore`, which never pops the state that the innermost `save` pushed.
 constexpr int kPreviousGState = -1;
 
-// Pops to a depth, and tells the device the clip and font. Where the stack is no deeper, nothing is popped; so C++ code
+// Pops to a depth, and tells the device the clip and font; a `grestore` that keeps the state `save` pushed tells only
+// the clip. Where the stack is no deeper, nothing is popped; so C++ code
 // undoes its psgsave with the depth it got, whatever the document has done since.
 int psgrestor(int level);
 

@@ -86,7 +86,27 @@ std::string pscvs(const PSObject& object) {
   }
 }
 
+bool has_printed_form(const PSObject& object) {
+  switch (object.type) {
+    case PSTYPE_INTEGER:
+    case PSTYPE_REAL:
+    case PSTYPE_BOOLEAN:
+    case PSTYPE_NULL:
+    case PSTYPE_MARK:
+    case PSTYPE_DICT:
+    case PSTYPE_FILE:
+    case PSTYPE_SAVE:
+    case PSTYPE_GSTATE:
+    case PSTYPE_NAME:
+    case PSTYPE_STRING:
+    case PSTYPE_OPERATOR:
+    case PSTYPE_ARRAY: return true;
+    default: return false;
+  }
+}
+
 int psobjprint(const PSObject& object) {
+  if (!has_printed_form(object)) return 1;
   int64_t elements_left = kMaxElementsWalked;
   if (print_object(object, &elements_left)) return 1;
   psfprint("\n");

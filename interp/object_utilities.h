@@ -43,5 +43,5 @@ inline bool psobjeq(const PSObject& a, const PSObject& b) {
 std::string pscvs(const PSObject& object);
 
 // `==`: writes an object to the standard output as it would stand in a program, and ends the line. The interpreter's
-// private types print as nothing.
+// private types print as nothing: alone, they answer 1 and store no error; within an array, they are left out.
 int psobjprint(const PSObject& object);

@@ -183,9 +183,10 @@ void veklock(PsContext* context) {
 
 void vekunlock(PsContext* context) { std::atomic_ref(psc).compare_exchange_strong(context, nullptr); }
 
-// Without either setting there is no prefix: that of an earlier run is none of this one's business.
+// Without either setting the prefix stays as it is.
 void veksetpath(const PsContext* context) {
-  FFS_SetSearchPath(context->search_path ? context->search_path : std::getenv("VEK_PATH"));
+  const char* const path = context->search_path ? context->search_path : std::getenv("VEK_PATH");
+  if (path) FFS_SetSearchPath(path);
 }
 
 void veksetprogress() {

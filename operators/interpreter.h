@@ -22,7 +22,7 @@ VEK_EXPORT int vekfin(PsContext* context);
 VEK_EXPORT void veklock(PsContext* context);
 VEK_EXPORT void vekunlock(PsContext* context);
 
-// Hands the context's search path, or else VEK_PATH, to the streams.
+// Hands the context's search path, or else VEK_PATH, to the streams; without either, the streams keep their prefix.
 void veksetpath(const PsContext* context);
 
 // Hands the current context's progress settings to the streams.

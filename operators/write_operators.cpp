@@ -91,6 +91,9 @@ int print_text(const PSObject& object) {
   return 0;
 }
 
+// An object with no printed form prints nothing, which is no error.
+int print_syntax(const PSObject& object) { return psobjprint(object) && psc->error_code != PSERR_NONE; }
+
 // any ->
 template <int (*print)(const PSObject&)>
 int print_top() {
@@ -115,9 +118,9 @@ constexpr OperatorEntry kEntries[] = {
     {OP_FLUSH, op_flush},
     {OP_PRINT, op_print},
     {OP_PRINT_TEXT, print_top<print_text>},
-    {OP_PRINT_SYNTAX, print_top<psobjprint>},
+    {OP_PRINT_SYNTAX, print_top<print_syntax>},
     {OP_STACK, print_all<print_text>},
-    {OP_PSTACK, print_all<psobjprint>},
+    {OP_PSTACK, print_all<print_syntax>},
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "interp/file_support.h"
+#include "interp/object_utilities.h"
 #include "operators/interpreter.h"
 #include "streams/memory_stream.h"
 #include "tests/support/encryption.h"
@@ -317,3 +318,16 @@ TEST(StandardOutputs, TakeEverything) {
 }
 
 }  // namespace
+
+TEST(Printing, AnswersForATypeWithoutAPrintedForm) {
+  int answer = -1;
+  const auto print_void = [&answer](DevCaps&) {
+    PSObject placeholder = ps_int(0);
+    placeholder.type = PSTYPE_VOID;
+    answer = psobjprint(placeholder);
+  };
+  EXPECT_EQ(run_postscript("", {.capabilities = print_void}).text, "");
+  EXPECT_EQ(answer, 1);
+  // `==` prints nothing of it, and fails not.
+  EXPECT_EQ(printed_by("systemdict /q get == [1 systemdict /q get] =="), "[1 ]\n");
+}
