@@ -1,16 +1,20 @@
 #include "interp/file_support.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <set>
 
+#include "base/find_or_trap.h"
 #include "base/trap.h"
 #include "interp/wildcard.h"
+#include "runtime/beneath.h"
 #include "runtime/text.h"
 #include "streams/current_import.h"
 #include "streams/file_stream.h"
@@ -48,39 +52,90 @@ void delete_counted_stream(ObjHeader* object) {
   _FFS_Delete(object);
 }
 
-// One of the S_IF constants, or 0 for a path that leads nowhere.
-mode_t file_kind(const std::string& path) {
-  struct stat status;
-  return lstat(path.c_str(), &status) == 0 ? status.st_mode & S_IFMT : 0;
-}
+// Where a name leads behind a prefix: the folder that the prefix names, which the embedder chose and whose links count,
+// and the rest of the path beneath that folder, which passes through no "..". A prefix may end inside a file name;
+// then that part of it begins the rest.
+struct PathBeneath {
+  std::string folder;
+  std::string rest;
+};
 
-// The path of a name behind a prefix, or nothing when it could lead anywhere else. Links are refused even where they
-// point back inside, since renaming can change where a relative one leads.
-std::optional<std::string> path_behind(std::string_view prefix, std::string_view name) {
+// The path of a name behind a prefix, or nothing when it could lead anywhere else by its text alone. Links are
+// refused by the walk, even where they point back inside, since renaming can change where a relative one leads.
+std::optional<PathBeneath> path_behind(std::string_view prefix, std::string_view name) {
   if (prefix.empty() || name.find('\0') != name.npos) return std::nullopt;
   if (name.starts_with('/')) {
     if (!name.starts_with(prefix)) return std::nullopt;
     name.remove_prefix(prefix.size());
   }
-  for (std::string path(prefix);; path += '/') {
-    const std::string_view step = name.substr(0, name.find('/'));
-    path += step;
-    poll_work(kWorkOfSystemCall);
-    if (path == ".." || path.ends_with("/..") || file_kind(path) == S_IFLNK) return std::nullopt;
-    if (step.size() == name.size()) return path;
-    name.remove_prefix(step.size() + 1);
+  const size_t folder_end = prefix.rfind('/') + 1;
+  PathBeneath path{std::string(folder_end == 0 ? "." : prefix.substr(0, folder_end)),
+                   std::string(prefix.substr(folder_end)) += name};
+  path.rest.erase(0, path.rest.find_first_not_of('/'));
+  for (std::string_view parts = path.rest; !parts.empty();) {
+    const size_t end = std::min(parts.find('/'), parts.size());
+    if (parts.substr(0, end) == "..") return std::nullopt;
+    parts.remove_prefix(std::min(end + 1, parts.size()));
   }
+  return path;
 }
 
-std::optional<std::string> granted_path(std::string_view name) {
+std::optional<PathBeneath> granted_path(std::string_view name) {
   return path_behind(psc->file_support->granted_prefix, name);
 }
 
-// Opening a pipe or a device could block for ever.
-Ref<FFs> open_plain_file(const std::optional<std::string>& path, uint32_t mode) {
-  if (!path) return nullptr;
-  const mode_t kind = file_kind(*path);
-  return kind == S_IFREG || kind == 0 ? open_disk_file(*path, mode) : nullptr;
+// A descriptor from walking a path, or a negative one; `refused` when the walk met a link.
+struct Walked {
+  OwnedDescriptor descriptor;
+  bool refused;
+};
+
+Walked walk(const PathBeneath& path, int flags) {
+  poll_work(kWorkOfSystemCall);
+  const OwnedDescriptor folder(open(path.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) return {OwnedDescriptor(-1), false};
+  OwnedDescriptor opened = find_or_trap([&] { return open_beneath(folder.get(), path.rest, flags, 0666); });
+  const bool refused = !opened && (errno == ELOOP || errno == EXDEV);
+  return {std::move(opened), refused};
+}
+
+// The folder that holds a path's last part, with that part; `refused` also when the part is a link. Whatever the link
+// check sees, the call that follows acts on an entry of the folder that the walk reached.
+struct Place {
+  OwnedDescriptor folder;
+  std::string leaf;
+  bool refused;
+};
+
+Place place_of(const PathBeneath& path) {
+  poll_work(kWorkOfSystemCall);
+  const OwnedDescriptor granted(open(path.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!granted) return {OwnedDescriptor(-1), {}, false};
+  PlaceBeneath place = place_beneath(granted.get(), path.rest);
+  const bool refused = place.folder ? is_link_in(place.folder.get(), place.leaf) : errno == ELOOP || errno == EXDEV;
+  return {std::move(place.folder), std::string(place.leaf), refused};
+}
+
+// Reading never creates; writing creates and keeps what is there, and only plain writing then empties the file that it
+// opened. A pipe or a device could block for ever, so the open does not wait and only a plain file is used.
+int open_flags(uint32_t mode) { return (mode == FFS_READ ? O_RDONLY : O_RDWR | O_CREAT) | O_NONBLOCK | O_NOCTTY; }
+
+struct Opening {
+  Ref<FFs> stream;
+  bool allowed;  // had the file been there
+};
+
+Opening open_plain_file(const std::optional<PathBeneath>& path, uint32_t mode) {
+  if (!path) return {nullptr, false};
+  Walked walked = walk(*path, open_flags(mode));
+  const int descriptor = walked.descriptor.get();
+  struct stat status;
+  if (!walked.descriptor || fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    return {nullptr, !walked.refused};
+  }
+  if (mode == FFS_WRITE && ftruncate(descriptor, 0) != 0) return {nullptr, true};
+  if (fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) return {nullptr, true};
+  return {open_disk_descriptor(walked.descriptor.release(), mode), true};
 }
 
 // Whether the name is one that the embedder chose and the document only repeats.
@@ -89,19 +144,13 @@ bool is_trusted_name(std::string_view name) {
          psc->file_support->font_files.contains(name);
 }
 
-struct Opening {
-  Ref<FFs> stream;
-  bool allowed;  // had the file been there
-};
-
 Opening open_within_rules(std::string_view name, uint32_t mode) {
   if (mode == FFS_READ && is_trusted_name(name)) return {FFSBASE_New(name, mode), true};
-  const std::optional<std::string> granted = granted_path(name);
-  Ref<FFs> stream = open_plain_file(granted, mode);
-  if (!stream && mode == FFS_READ) {
-    stream = open_plain_file(path_behind(text_or_empty(FFS_GetSearchPath()), name), mode);
+  Opening opening = open_plain_file(granted_path(name), mode);
+  if (!opening.stream && mode == FFS_READ) {
+    opening.stream = open_plain_file(path_behind(text_or_empty(FFS_GetSearchPath()), name), mode).stream;
   }
-  return {std::move(stream), granted.has_value()};
+  return opening;
 }
 
 // 0 for a text that is no access string.
@@ -124,10 +173,16 @@ std::optional<FFs*> special_stream(std::string_view name) {
 void start_listing(std::string_view path) {
   const auto [directory, pattern] = psf_splitpath(path);
   const bool is_root = directory.empty() && (path.starts_with('/') || path.starts_with('\\'));
-  const std::optional<std::string> granted =
+  const std::optional<PathBeneath> granted =
       granted_path(is_root || !directory.empty() ? std::string(directory) + '/' : "");
   psc->file_support->listing_pattern = pattern;
-  psc->file_support->listing.reset(granted ? opendir(granted->c_str()) : nullptr);
+  psc->file_support->listing.reset();
+  if (!granted) return;
+  Walked walked = walk(*granted, O_RDONLY | O_DIRECTORY | O_NONBLOCK);
+  if (!walked.descriptor) return;
+  DIR* const listing = fdopendir(walked.descriptor.get());
+  if (listing) walked.descriptor.release();
+  psc->file_support->listing.reset(listing);
 }
 
 }  // namespace
@@ -205,16 +260,23 @@ int psf_openfile(PSObject* file, std::string_view name, std::string_view access)
 }
 
 int psfdelete(std::string_view name) {
-  const std::optional<std::string> path = granted_path(name);
+  const std::optional<PathBeneath> path = granted_path(name);
   if (!path) return fail(PSERR_INVALIDFILEACCESS);
-  return unlink(path->c_str()) == 0 ? 0 : fail(PSERR_UNDEFINEDFILENAME);
+  const Place place = place_of(*path);
+  if (place.refused) return fail(PSERR_INVALIDFILEACCESS);
+  return place.folder && unlinkat(place.folder.get(), place.leaf.c_str(), 0) == 0 ? 0 : fail(PSERR_UNDEFINEDFILENAME);
 }
 
 int psfrename(std::string_view old_name, std::string_view new_name) {
-  const std::optional<std::string> from = granted_path(old_name);
-  const std::optional<std::string> to = granted_path(new_name);
-  if (!from || !to) return fail(PSERR_INVALIDFILEACCESS);
-  return std::rename(from->c_str(), to->c_str()) == 0 ? 0 : fail(PSERR_UNDEFINEDFILENAME);
+  const std::optional<PathBeneath> from_path = granted_path(old_name);
+  const std::optional<PathBeneath> to_path = granted_path(new_name);
+  if (!from_path || !to_path) return fail(PSERR_INVALIDFILEACCESS);
+  const Place from = place_of(*from_path);
+  const Place to = place_of(*to_path);
+  if (from.refused || to.refused) return fail(PSERR_INVALIDFILEACCESS);
+  const bool renamed =
+      from.folder && to.folder && renameat(from.folder.get(), from.leaf.c_str(), to.folder.get(), to.leaf.c_str()) == 0;
+  return renamed ? 0 : fail(PSERR_UNDEFINEDFILENAME);
 }
 
 SplitPath psf_splitpath(std::string_view path) {

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 // Owns a file descriptor; a negative one stands for a file that did not open.
 class OwnedDescriptor {
@@ -13,11 +14,18 @@ class OwnedDescriptor {
   ~OwnedDescriptor() {
     if (*this) close(descriptor_);
   }
-  OwnedDescriptor(const OwnedDescriptor&) = delete;
-  OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
+  OwnedDescriptor(OwnedDescriptor&& other) noexcept : descriptor_(other.release()) {}
+  OwnedDescriptor& operator=(OwnedDescriptor&& other) noexcept {
+    OwnedDescriptor(std::move(other)).swap(*this);
+    return *this;
+  }
 
   explicit operator bool() const { return descriptor_ >= 0; }
   int get() const { return descriptor_; }
+
+  // Hands the descriptor on, and owns none.
+  int release() { return std::exchange(descriptor_, -1); }
+  void swap(OwnedDescriptor& other) noexcept { std::swap(descriptor_, other.descriptor_); }
 
  private:
   int descriptor_;

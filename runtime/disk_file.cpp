@@ -21,6 +21,17 @@ class DiskFile final : public Medium {
     return true;
   }
 
+  // Takes a descriptor of a disk file over when it can make a stream of it.
+  bool adopt(OwnedDescriptor& descriptor) {
+    stream_ = fdopen(descriptor.get(), writable_ ? "r+" : "r");
+    if (!stream_) return false;
+    descriptor.release();
+    owned_ = true;
+    std::setvbuf(stream_, nullptr, _IONBF, 0);
+    measure();
+    return true;
+  }
+
   // Uses a stream that stays open afterwards.
   void attach(FILE* stream) {
     stream_ = stream;
@@ -167,6 +178,11 @@ std::unique_ptr<Medium> open_disk_medium(const char* name, int32_t mode) {
     return nullptr;
   }
   return file;
+}
+
+std::unique_ptr<Medium> adopt_disk_medium(OwnedDescriptor& descriptor, int32_t mode) {
+  auto file = std::make_unique<DiskFile>(is_writable(mode));
+  return file->adopt(descriptor) ? std::move(file) : nullptr;
 }
 
 std::unique_ptr<Medium> attach_disk_medium(FILE* stream) {

@@ -129,6 +129,12 @@ UloFile* uloOpen(const char* name, UloIOInfo* info, int32_t mode) {
   return memory_guard<UloFile*>(nullptr, [&] { return make_file([&] { return open_medium(name, info, mode); }); });
 }
 
+OwnedFile adopt_descriptor(int descriptor, int32_t mode) {
+  OwnedDescriptor owned(descriptor);
+  return OwnedFile(
+      memory_guard<UloFile*>(nullptr, [&] { return make_file([&] { return adopt_disk_medium(owned, mode); }); }));
+}
+
 int uloClose(UloFile* file) {
   if (!file) return -1;
   UloIO& io = record_of(file);

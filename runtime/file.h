@@ -91,6 +91,10 @@ struct CloseFile {
 // A file that closes itself. To learn whether a written one was completed, call uloClose(file.release()).
 using OwnedFile = std::unique_ptr<UloFile, CloseFile>;
 
+// Opens a handle over the descriptor of a disk file, with ULO_READ or ULO_READWRITE. The handle owns the descriptor
+// from then on; when it cannot be made the descriptor is closed and the answer is null.
+OwnedFile adopt_descriptor(int descriptor, int32_t mode);
+
 inline OwnedFile open_file(const char* name, int32_t mode) { return OwnedFile(uloOpen(name, nullptr, mode)); }
 inline bool file_exists(const char* name) {
   return reinterpret_cast<intptr_t>(uloOpen(name, nullptr, ULO_EXIST)) != -1;

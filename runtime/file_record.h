@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "runtime/descriptor.h"
 #include "runtime/file.h"
 #include "runtime/memory.h"
 
@@ -54,4 +55,5 @@ constexpr bool is_writable(int32_t mode) { return mode & (ULO_WRITE | ULO_READWR
 // The media, each null when it does not open. They may throw std::bad_alloc.
 std::unique_ptr<Medium> open_disk_medium(const char* name, int32_t mode);
 std::unique_ptr<Medium> attach_disk_medium(FILE* stream);
+std::unique_ptr<Medium> adopt_disk_medium(OwnedDescriptor& descriptor, int32_t mode);
 std::unique_ptr<Medium> open_memory_medium(UloIOInfo& info, int32_t mode);

@@ -223,13 +223,16 @@ OwnedFile open_handle(const std::string& path, uint32_t mode) {
   return open_file(path.c_str(), ULO_CREATE | (mode & FFS_READ ? ULO_READWRITE : ULO_WRITE));
 }
 
-Ref<FFsBase> open_path(std::string_view path, uint32_t mode) {
-  if (path.empty() || path.find('\0') != path.npos) return nullptr;
-  OwnedFile file = find_or_trap([=] { return open_handle(std::string(path), mode); });
+Ref<FFsBase> stream_over(OwnedFile file, uint32_t mode) {
   if (!file) return nullptr;
   Ref<FFsBase> stream = FFS_New<FFsBase>(std::move(file), mode);
   if ((mode & FFS_APPEND) && !stream->ffsSeek(0, FFS_SEEK_END)) return nullptr;
   return stream;
+}
+
+Ref<FFsBase> open_path(std::string_view path, uint32_t mode) {
+  if (path.empty() || path.find('\0') != path.npos) return nullptr;
+  return stream_over(find_or_trap([=] { return open_handle(std::string(path), mode); }), mode);
 }
 
 // An empty prefix would stand for the working directory, so it counts as none.
@@ -276,6 +279,11 @@ Ref<FFs> FFSBASE_New(std::string_view name, uint32_t mode) {
 Ref<FFs> open_disk_file(std::string_view path, uint32_t mode) {
   // A bare name could be taken for one of the process's own streams.
   return open_path(std::string(path.empty() || path.starts_with('/') ? "" : "./") += path, mode);
+}
+
+Ref<FFs> open_disk_descriptor(int descriptor, uint32_t mode) {
+  const int32_t access = mode == FFS_READ ? ULO_READ : ULO_READWRITE;
+  return stream_over(find_or_trap([=] { return adopt_descriptor(descriptor, access); }), mode);
 }
 
 Ref<FFs> open_import_input(std::string_view path) {

@@ -18,6 +18,10 @@ Ref<FFs> FFSBASE_New(std::string_view name, uint32_t mode);
 // Opens exactly this disk file, or answers null: no name is special and nothing is searched.
 Ref<FFs> open_disk_file(std::string_view path, uint32_t mode);
 
+// Opens a stream over the descriptor of a disk file that was opened for these FFS_ mode bits; the stream owns it from
+// then on. Nothing is emptied or created here. Answers null, with the descriptor closed, when that fails.
+Ref<FFs> open_disk_descriptor(int descriptor, uint32_t mode);
+
 // Opens the current import's input for reading: through the host's I/O procedure, else from its memory handle, else as
 // the disk file `path`. Answers null when that fails.
 Ref<FFs> open_import_input(std::string_view path);
