@@ -2,9 +2,16 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
+
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <thread>
 
 #include "interp/file_support.h"
 #include "interp/object_utilities.h"
@@ -136,6 +143,53 @@ TEST_F(Files, InTheGrantedDirectoryCanBeUsedInEveryWay) {
           {"256 string run", "error: limitcheck"},
       },
       granting);
+}
+
+// Another process keeps exchanging a folder in the granted directory for a link to one outside, while documents read,
+// write, append, list, delete and rename through it. Each use happens inside or is refused, and the outside is never
+// read or changed.
+TEST_F(Files, HoldWhileAFolderIsSwappedForALink) {
+  const std::map<std::string, std::string> outside = {{"f", "(outside)"}, {"d", "(kept)"}, {"r", "(kept)"},
+                                                      {"a", "(kept)"},    {"p", "(kept)"}, {"planted", "(kept)"}};
+  for (const auto& [name, bytes] : outside) write_file("outside/" + name, bytes);
+  write_file("granted/swing/f", "(inside)");
+  fs::create_directory_symlink(root + "/outside", "granted/parked");
+  const std::string program =
+      "10 {"
+      "  {(swing/f) run} stopped {/refused} if"
+      "  mark {(swing/f) (r) file 99 string readstring pop} stopped {cleartomark /refused} {exch pop} ifelse"
+      "  mark {(swing/d) (w) file dup (new) writestring closefile} stopped cleartomark"
+      "  mark {(swing/d) deletefile} stopped cleartomark"
+      "  mark {(swing/r) (a) file closefile (swing/r) (swing/r2) renamefile} stopped cleartomark"
+      "  mark {(swing/a) (a) file dup (x) writestring closefile} stopped cleartomark"
+      "  mark {(swing/p) (r+) file dup (x) writestring closefile} stopped cleartomark"
+      "  (swing/pl*) {dup length string copy} 99 string filenameforall"
+      "  (swing/planted) status {pop pop pop pop /seen} if"
+      "} repeat";
+
+  std::atomic<bool> done = false;
+  std::thread swapper([&] {
+    while (!done) renameat2(AT_FDCWD, "granted/swing", AT_FDCWD, "granted/parked", RENAME_EXCHANGE);
+  });
+  int inside = 0, refused = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (std::chrono::steady_clock::now() < end && !HasFailure()) {
+    const std::string text = run_postscript(program, granting).text;
+    EXPECT_THAT(text, testing::Not(testing::AnyOf(testing::HasSubstr("outside"), testing::HasSubstr("planted"),
+                                                  testing::HasSubstr("seen"), testing::HasSubstr("error"))));
+    inside += text.find("(inside)") != text.npos;
+    refused += text.find("/refused") != text.npos;
+  }
+  done = true;
+  swapper.join();
+
+  EXPECT_GT(inside, 0);
+  EXPECT_GT(refused, 0);
+  std::map<std::string, std::string> found;
+  for (const fs::directory_entry& entry : fs::directory_iterator("outside")) {
+    found[entry.path().filename()] = read_file(entry.path());
+  }
+  EXPECT_EQ(found, outside);
 }
 
 TEST_F(Files, AreGrantedByTheEnvironmentToo) {
