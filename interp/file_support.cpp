@@ -84,6 +84,15 @@ std::optional<PathBeneath> granted_path(std::string_view name) {
   return path_behind(psc->file_support->granted_prefix, name);
 }
 
+// The folder that a prefix names, where every walk starts.
+OwnedDescriptor open_start(const PathBeneath& path) {
+  poll_work(kWorkOfSystemCall);
+  return OwnedDescriptor(open(path.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+// Whether the walk that just failed met a link or would have left the folder.
+bool walk_was_refused() { return errno == ELOOP || errno == EXDEV; }
+
 // A descriptor from walking a path, or a negative one; `refused` when the walk met a link.
 struct Walked {
   OwnedDescriptor descriptor;
@@ -91,11 +100,10 @@ struct Walked {
 };
 
 Walked walk(const PathBeneath& path, int flags) {
-  poll_work(kWorkOfSystemCall);
-  const OwnedDescriptor folder(open(path.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!folder) return {OwnedDescriptor(-1), false};
-  OwnedDescriptor opened = find_or_trap([&] { return open_beneath(folder.get(), path.rest, flags, 0666); });
-  const bool refused = !opened && (errno == ELOOP || errno == EXDEV);
+  const OwnedDescriptor start = open_start(path);
+  if (!start) return {OwnedDescriptor(-1), false};
+  OwnedDescriptor opened = find_or_trap([&] { return open_beneath(start.get(), path.rest, flags, 0666); });
+  const bool refused = !opened && walk_was_refused();
   return {std::move(opened), refused};
 }
 
@@ -108,11 +116,13 @@ struct Place {
 };
 
 Place place_of(const PathBeneath& path) {
-  poll_work(kWorkOfSystemCall);
-  const OwnedDescriptor granted(open(path.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!granted) return {OwnedDescriptor(-1), {}, false};
-  PlaceBeneath place = place_beneath(granted.get(), path.rest);
-  const bool refused = place.folder ? is_link_in(place.folder.get(), place.leaf) : errno == ELOOP || errno == EXDEV;
+  const OwnedDescriptor start = open_start(path);
+  if (!start) return {OwnedDescriptor(-1), {}, false};
+  errno = 0;
+  PlaceBeneath place = place_beneath(start.get(), path.rest);
+  // As for an open: a machine out of descriptors must not pass for a missing folder.
+  if (!place.folder && system_failed()) ERR_Trap("Sys", ERR_NOMEMORY);
+  const bool refused = place.folder ? is_link_in(place.folder.get(), place.leaf) : walk_was_refused();
   return {std::move(place.folder), std::string(place.leaf), refused};
 }
 

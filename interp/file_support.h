@@ -3,7 +3,9 @@
 // A document may read its input, the built-in files, the font files of "fonts.dat" and what lies behind the search
 // prefix. Everything else, and all writing, deleting, renaming and listing, works only inside the directory that the
 // embedder grants (`file_directory`), where relative names resolve. No name may pass through ".." or a symbolic link.
-// A refusal is `invalidfileaccess`, and tells nothing about whether the file exists.
+// Each name is resolved in one walk from the folder's descriptor that ends in the open, removal or rename itself, so a
+// folder that another process swaps for a link meanwhile leads nowhere (runtime/beneath.h). A refusal is
+// `invalidfileaccess`, and tells nothing about whether the file exists.
 #pragma once
 
 #include <optional>
