@@ -11,7 +11,6 @@
 namespace {
 
 bool is_defined(const PSObject* value) { return value && value->type != PSTYPE_VOID; }
-bool is_present(const PSObject* value) { return value != nullptr; }
 
 // The topmost dictionary of the stack whose value for the key passes a test, or null.
 const PSObject* find_owner(const PSObject& key, bool (*test)(const PSObject* value)) {
@@ -70,8 +69,9 @@ int op_load() {
 int op_store() {
   PSObject* key;
   if (psopget(&key, 1)) return 1;
-  // The placeholders in systemdict, most of them single letters, cannot take a local value.
-  const PSObject* const owner = find_owner(*key, is_local(key[1]) ? is_defined : is_present);
+  // The placeholders in systemdict, most of them single letters, are no definition of the document's: a value stored
+  // there would land in global VM, which refuses a local one, so a name would take a number and then fail on an array.
+  const PSObject* const owner = find_owner(*key, is_defined);
   return define_checked((owner ? *owner : psc->dictstack.top()).dictionary(), key[0], key[1]) || psopdec(2);
 }
 

@@ -115,10 +115,12 @@ TEST(Dictionaries, AreSearchedFromTheTop) {
   });
 }
 
-TEST(Dictionaries, HideVoidPlaceholdersFromAllButStore) {
+TEST(Dictionaries, HideVoidPlaceholders) {
   expect_results({
-      {"systemdict /A known /A where /A 1 store systemdict /A known", "false false true"},
+      {"systemdict /A known /A where /A 1 store systemdict /A known", "false false false"},
       {"/s (local) store s systemdict /s known", "(local) false"},
+      {"/x 1 store /x [2] store x currentdict /x get", "[2] [2]"},
+      {"/y [2] store /y 1 store y systemdict /y known", "1 false"},
   });
 }
 
