@@ -18,14 +18,6 @@ namespace {
 
 IntPoint place(const PSMatrix& matrix, Point point) { return truncated(pstrans(matrix, point)); }
 
-void place_outline(const PSMatrix& matrix, const IntPath& outline, IntPath* placed) {
-  poll_steps(outline.points.size());
-  placed->kinds = outline.kinds;
-  placed->points.resize(outline.points.size());
-  std::transform(outline.points.begin(), outline.points.end(), placed->points.begin(),
-                 [&](IntPoint point) { return place(matrix, to_point(point)); });
-}
-
 PSObject name_of(GlyphId id) {
   const char* const text = id.name ? id.name : (*gxs->font.glyph_names)[id.code];
   return text ? composite_object(PSTYPE_NAME, text, std::string_view(text).size()) : text_cache().notdef;
@@ -41,17 +33,21 @@ int make_type1_glyph(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* gl
   if (!entry) entry = psdsrch(charstrings->dictionary(), cache.notdef);
   if (!entry) return 0;
 
-  const auto take = [&](const auto& decoded) {
-    glyph->width = to_point(decoded.width);
-    if (use != GlyphUse::kWidth) place_outline(matrix, decoded.outline, &glyph->outline);
-    return 0;
-  };
   const PSObject charstring = *entry;
-  if (const OutlineCache::Entry* known = cache.outlines.find(charstring, gxs->font)) return take(*known);
-  CharstringState state(gxs->font, use == GlyphUse::kWidth);
-  if (run_charstring(charstring, state)) return 1;
-  cache.outlines.remember(charstring, state);
-  return take(state);
+  OutlineCache::Entry* known = cache.outlines.find(charstring, gxs->font);
+  if (!known) {
+    CharstringState state(gxs->font, use == GlyphUse::kWidth);
+    if (run_charstring(charstring, state)) return 1;
+    known = cache.outlines.remember(charstring, state);
+    if (!known) {
+      glyph->width = to_point(state.width);
+      if (use != GlyphUse::kWidth) place_outline(matrix, state.outline, &glyph->outline);
+      return 0;
+    }
+  }
+  glyph->width = to_point(known->width);
+  if (use != GlyphUse::kWidth) cache.outlines.place(*known, matrix, &glyph->outline);
+  return 0;
 }
 
 // Sets up the graphics state in which a Type 3 procedure runs. For `charpath` it builds its path in character space.

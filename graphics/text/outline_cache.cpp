@@ -1,5 +1,10 @@
 #include "graphics/text/outline_cache.h"
 
+#include <algorithm>
+#include <bit>
+
+#include "graphics/path/geometry.h"
+
 namespace {
 
 // Room for some thousand glyphs. When it is used up, the cache starts again.
@@ -10,12 +15,19 @@ bool has_bytes(const PSObject& object, std::string_view bytes) {
   return object.type == PSTYPE_STRING && object.text() == bytes;
 }
 
+std::array<uint32_t, 6> bits_of(const PSMatrix& m) {
+  return {std::bit_cast<uint32_t>(m.a), std::bit_cast<uint32_t>(m.b),  std::bit_cast<uint32_t>(m.c),
+          std::bit_cast<uint32_t>(m.d), std::bit_cast<uint32_t>(m.tx), std::bit_cast<uint32_t>(m.ty)};
+}
+
+size_t size_of(const IntPath& outline) { return outline.points.size() * (sizeof(IntPoint) + sizeof(PathKind)); }
+
 }  // namespace
 
-const OutlineCache::Entry* OutlineCache::find(const PSObject& charstring, const FontState& font) const {
+OutlineCache::Entry* OutlineCache::find(const PSObject& charstring, const FontState& font) {
   const auto found = entries_.find(charstring.storage());
   if (found == entries_.end()) return nullptr;
-  const Entry& entry = found->second;
+  Entry& entry = found->second;
   if (entry.len_iv != font.len_iv || !has_bytes(charstring, entry.charstring)) return nullptr;
   for (const auto& [number, bytes] : entry.subrs) {
     if (!font.subrs.holds_range(number, 1) || !has_bytes(font.subrs.elements()[number], bytes)) return nullptr;
@@ -23,13 +35,13 @@ const OutlineCache::Entry* OutlineCache::find(const PSObject& charstring, const 
   return &entry;
 }
 
-void OutlineCache::remember(const PSObject& charstring, const CharstringState& decoded) {
-  if (decoded.width_only || !decoded.repeatable) return;
-  Entry entry{decoded.width, decoded.outline, decoded.len_iv, std::string(charstring.text()), {}};
-  size_t size = sizeof entry + charstring.length + entry.outline.points.size() * (sizeof(IntPoint) + sizeof(PathKind));
+OutlineCache::Entry* OutlineCache::remember(const PSObject& charstring, const CharstringState& decoded) {
+  if (decoded.width_only || !decoded.repeatable) return nullptr;
+  Entry entry{decoded.width, decoded.outline, decoded.len_iv, std::string(charstring.text()), {}, {}};
+  size_t size = sizeof entry + charstring.length + size_of(entry.outline);
   for (const int32_t number : decoded.called_subrs) {
     const PSObject& subr = decoded.subrs.elements()[number];
-    if (subr.type != PSTYPE_STRING) return;  // an OtherSubr has replaced it since
+    if (subr.type != PSTYPE_STRING) return nullptr;  // an OtherSubr has replaced it since
     size += sizeof entry.subrs.front() + subr.length;
     entry.subrs.emplace_back(number, subr.text());
   }
@@ -37,6 +49,38 @@ void OutlineCache::remember(const PSObject& charstring, const CharstringState& d
     entries_.clear();
     size_ = 0;
   }
-  entries_.insert_or_assign(charstring.storage(), std::move(entry));
   size_ += size;
+  return &entries_.insert_or_assign(charstring.storage(), std::move(entry)).first->second;
+}
+
+void OutlineCache::place(Entry& entry, const PSMatrix& matrix, IntPath* placed) {
+  const std::array<uint32_t, 6> key = bits_of(matrix);
+  const auto known = std::ranges::find(entry.placements, key, &Placement::matrix);
+  if (known != entry.placements.end()) {
+    poll_bytes(size_of(known->outline));
+    placed->points = known->outline.points;
+    placed->kinds = known->outline.kinds;
+    return;
+  }
+  place_outline(matrix, entry.outline, placed);
+  const size_t size = sizeof(Placement) + size_of(*placed);
+  // Rather than drop every glyph for the sake of one more placement, this one is not kept.
+  if (size_ + size > kCacheSize) return;
+  size_ += size;
+  if (entry.placements.size() < kPlacementsPerGlyph) {
+    entry.placements.push_back({key, *placed});
+    return;
+  }
+  Placement& replaced = entry.placements[entry.next_placement];
+  entry.next_placement = (entry.next_placement + 1) % kPlacementsPerGlyph;
+  size_ -= sizeof(Placement) + size_of(replaced.outline);
+  replaced = {key, *placed};
+}
+
+void place_outline(const PSMatrix& matrix, const IntPath& outline, IntPath* placed) {
+  poll_steps(outline.points.size());
+  placed->kinds = outline.kinds;
+  placed->points.resize(outline.points.size());
+  std::transform(outline.points.begin(), outline.points.end(), placed->points.begin(),
+                 [&](IntPoint point) { return truncated(pstrans(matrix, to_point(point))); });
 }

@@ -1,10 +1,16 @@
-// Decoded Type 1 glyphs. A page of text uses the same few again and again.
+// Decoded Type 1 glyphs. A page of text uses the same few again and again, mostly at one size and angle.
 //
 // An entry is found by the address of its charstring. But a document can write into that string or a subroutine, and
 // `restore` lets the address be used again; so the entry keeps all the bytes it was made from, and counts only while
 // the font still has them.
+//
+// Beside its outline in character space, an entry keeps the outline placed through the last few glyph matrices: the
+// device points relative to the glyph's origin, as psgetchar answers them. Those depend on nothing but the outline and
+// the matrix, which has no translation, so a copy is exactly what placing the outline again would give; where the
+// glyph then lands on the page is added afterwards, by the same steps as for a glyph made afresh.
 #pragma once
 
+#include <array>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -13,21 +19,36 @@
 
 class OutlineCache {
  public:
+  static constexpr size_t kPlacementsPerGlyph = 4;
+
+  struct Placement {
+    std::array<uint32_t, 6> matrix;  // the bits of the six numbers, so that only the very same matrix matches
+    IntPath outline;
+  };
+
   struct Entry {
     IntPoint width;
     IntPath outline;
     int32_t len_iv;
     std::string charstring;
     std::vector<std::pair<int32_t, std::string>> subrs;
+    std::vector<Placement> placements;
+    size_t next_placement = 0;  // the one to replace when all are taken
   };
 
-  // What a charstring of this font decodes to, or null. It stays valid until the next `remember`.
-  const Entry* find(const PSObject& charstring, const FontState& font) const;
+  // What a charstring of this font decodes to, or null. It stays valid until the next `remember` or `place`.
+  Entry* find(const PSObject& charstring, const FontState& font);
 
-  // Keeps the result of a complete decoding, if that can be repeated.
-  void remember(const PSObject& charstring, const CharstringState& decoded);
+  // Keeps the result of a complete decoding, if that can be repeated, and answers its entry or null.
+  Entry* remember(const PSObject& charstring, const CharstringState& decoded);
+
+  // The outline of an entry through a glyph matrix: a copy of an earlier placement, or placed now and kept.
+  void place(Entry& entry, const PSMatrix& matrix, IntPath* placed);
 
  private:
   std::unordered_map<const void*, Entry> entries_;
   size_t size_ = 0;  // roughly, in bytes
 };
+
+// An outline in whole units of character space through a glyph matrix, each point truncated to the device grid.
+void place_outline(const PSMatrix& matrix, const IntPath& outline, IntPath* placed);

@@ -91,6 +91,70 @@ TEST(Show, AnOutlineIsFilledAndEdged) {
               SizeIs(2));
 }
 
+// The marks of a program, and of each of its steps run alone after the changes of the steps before it. Alone, a step
+// shows its glyph for the first time; in the whole program, most are shown again.
+struct Step {
+  std::string change;
+  std::string drawing;
+};
+
+std::vector<std::string> marks_in(const std::string& program) {
+  const RunResult result = run_postscript(program);
+  EXPECT_EQ(result.text, "") << program;
+  std::vector<std::string> marks;
+  for (const std::string& call : result.calls) {
+    if (call.starts_with("polygon") || call.starts_with("line")) marks.push_back(call);
+  }
+  return marks;
+}
+
+TEST(Show, AGlyphShownAgainDrawsAsWhenShownFirst) {
+  const auto glyph = [](int x, int y) {
+    return charstring("0 611 hsbw 50 60 rmoveto " + std::to_string(x) + " 0 90 " + std::to_string(y) +
+                      " 0 100 rrcurveto -37 -91 rlineto closepath");
+  };
+  const std::string font = type1_font("/a " + glyph(400, 170) + "/b " + charstring("0 500 hsbw 0 callsubr"),
+                                      "/Subrs [ " + charstring("7 9 rmoveto 31 -80 50 10 5 61 rrcurveto return") + "]");
+  const std::string setup = "/F " + font + "def F 0.037 scalefont setfont matrix setmatrix ";
+  const auto show_at = [](const std::string& place, const std::string& text = "a") {
+    return "gsave " + place + " moveto (" + text + ") show grestore ";
+  };
+  const std::string in_place = "F /CharStrings get /a get 0 " + glyph(900, 800) + "putinterval ";
+  const auto saved_font = [&](int x) {
+    return "save " + type1_font("/a " + glyph(x, 170)) + "0.037 scalefont setfont 3.3 4.4 moveto (a) show restore ";
+  };
+  const std::vector<Step> steps = {
+      {"", show_at("10.25 20.5")},
+      {"", show_at("33.61 20.5")},
+      {"", show_at("0.37 0.71 translate 5 5")},
+      {"", show_at("-7.93 -2.2")},
+      {"", show_at("30 rotate 40 5")},
+      {"", show_at("2 2 scale 40 5")},
+      {"", show_at("30 rotate 40.3 5.9")},
+      {"", show_at("1.5 1 scale 3.7 2.1")},
+      {"", show_at("1.1 3.9", "b")},
+      {"", "gsave 0.5 0.25 translate 1 1 moveto (b) true charpath fill grestore "},
+      {in_place, show_at("10.25 20.5")},
+      {"F /CharStrings get /a " + glyph(60, 20) + "put ", show_at("10.25 20.5")},
+      {"F /Private get /Subrs get 0 get 0 " + charstring("7 9 rmoveto 31 -80 50 10 5 -99 rrcurveto return") +
+           "putinterval ",
+       show_at("1.1 3.9", "b")},
+      {"", saved_font(400)},
+      {"", saved_font(1100)},
+      {"", saved_font(400)},
+  };
+  std::string whole = setup, changes;
+  std::vector<std::string> alone;
+  for (const auto& [change, drawing] : steps) {
+    whole += change + drawing;
+    changes += change;
+    const std::vector<std::string> marks = marks_in(setup + changes + drawing);
+    EXPECT_FALSE(marks.empty()) << drawing;
+    alone.insert(alone.end(), marks.begin(), marks.end());
+  }
+  EXPECT_EQ(marks_in(whole), alone);
+}
+
 TEST(Show, CharpathAttachesItsText) {
   std::string attached;
   const RunSetup setup{.device = [&](int code, void* record) -> std::optional<int> {
