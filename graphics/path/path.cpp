@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <span>
 
 #include "base/trap.h"
 #include "graphics/gstate.h"
@@ -129,8 +130,25 @@ int append_curve(Path& path, const std::array<Point, 3>& points) {
 }
 
 int append_outline(Path& path, const Outline& outline, Point offset) {
+  // Without a box or attachments to keep, each point needs only the checks that it can fail; glyphs come this way.
+  if (path.box || !path.attachments.empty()) {
+    for (size_t i = 0; i < outline.points.size(); ++i) {
+      if (PATH_AddPoint(path, outline.kinds[i], offset + to_point(outline.points[i]), Space::kDevice)) return 1;
+    }
+    return 0;
+  }
+  const size_t wanted = path.points.size() + outline.points.size();
+  if (wanted > path.points.capacity())
+    path.points.reserve(std::max({wanted, 2 * path.points.capacity(), kFirstCapacity}));
   for (size_t i = 0; i < outline.points.size(); ++i) {
-    if (PATH_AddPoint(path, outline.kinds[i], offset + to_point(outline.points[i]), Space::kDevice)) return 1;
+    const PathKind kind = outline.kinds[i];
+    if (path.points.empty()) {
+      if (kind != PATH_MOVETO) return fail(PSERR_NOCURRENTPOINT);
+    } else if (kind == PATH_MOVETO && path.points.back().kind == PATH_MOVETO) {
+      path.points.pop_back();
+    }
+    if (PATH_Size(path) >= kMaxPathPoints) return fail(PSERR_LIMITCHECK);
+    path.points.push_back({kind, without_nan(offset + to_point(outline.points[i]))});
   }
   return 0;
 }
@@ -264,10 +282,12 @@ IntPath PATH_ReturnIntPath(const Path& path, int first, int count) {
   const int available = PATH_Size(path) - first;
   if (count < 1 || count > available) count = available;
   if (count > 0) poll_bytes(count * sizeof(PathPoint));
-  IntPath copy{std::vector<IntPoint>(count), std::vector<PathKind>(count)};
-  for (int i = 0; i < count; ++i) {
-    copy.points[i] = truncated(path.points[first + i].position);
-    copy.kinds[i] = path.points[first + i].kind;
+  IntPath copy;
+  copy.points.reserve(count);
+  copy.kinds.reserve(count);
+  for (const PathPoint& point : std::span(path.points).subspan(first, count)) {
+    copy.points.push_back(truncated(point.position));
+    copy.kinds.push_back(point.kind);
   }
   return copy;
 }
