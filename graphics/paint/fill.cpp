@@ -65,7 +65,7 @@ int draw_span(Segment span, const DevColor& color) {
   return psline(line);
 }
 
-int fill_path(FillPolygon polygon, Path* own_path) {
+int fill_path(FillPolygon polygon, Path* own_path, IntPath* filled = nullptr) {
   const Path* path = own_path ? own_path : &*gxs->path;
   IntPath copy = PATH_ReturnIntPath(*path);
   polygon.outline = copy.outline();
@@ -78,19 +78,30 @@ int fill_path(FillPolygon polygon, Path* own_path) {
     copy = PATH_ReturnIntPath(edited);
   }
   polygon.outline = {copy.points, copy.kinds, path->attachments};
+  if (filled) *filled = copy;
   return pspoly(polygon, route);
 }
 
 }  // namespace
 
-int psfill(FillRule rule, Path* own_path) {
-  const auto has_nothing_to_paint = [&] { return gxs->no_paint || PATH_Size(own_path ? *own_path : *gxs->path) == 0; };
+int fill_own_path(FillRule rule, Path& path, IntPath* filled) {
+  const auto has_nothing_to_paint = [&] { return gxs->no_paint || PATH_Size(path) == 0; };
   if (has_nothing_to_paint()) return 0;
   FillPolygon polygon{rule};
   if (paint_color(&polygon.color)) return 1;
   // The document's colour procedures may have changed the graphics state.
   if (has_nothing_to_paint()) return 0;
-  if (own_path) return fill_path(polygon, own_path);
+  return fill_path(polygon, &path, filled);
+}
+
+int psfill(FillRule rule, Path* own_path) {
+  if (own_path) return fill_own_path(rule, *own_path, nullptr);
+  const auto has_nothing_to_paint = [&] { return gxs->no_paint || PATH_Size(*gxs->path) == 0; };
+  if (has_nothing_to_paint()) return 0;
+  FillPolygon polygon{rule};
+  if (paint_color(&polygon.color)) return 1;
+  // The document's colour procedures may have changed the graphics state.
+  if (has_nothing_to_paint()) return 0;
   const bool is_pattern = CSPACE_GetCSpaceType(*gxs->color_space) == CSPACE_TYPE_PATTERN;
   if (is_pattern ? fill_with_pattern(rule) : fill_path(polygon, nullptr)) return 1;
   clear_path(gxs->path);

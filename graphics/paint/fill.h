@@ -6,6 +6,10 @@
 // Fills the current path and clears it; or, when one is given, fills that path, which may be flattened and closed.
 int psfill(FillRule rule, Path* own_path = nullptr);
 
+// Fills a path of one's own as psfill does, and keeps a copy of its whole-unit points as they were made for the
+// polygon, before any rescaling; the copy stays empty when nothing was filled.
+int fill_own_path(FillRule rule, Path& path, IntPath* filled);
+
 // Draws a finished polygon of closed, flat contours by whichever route the device needs. Its points may be changed.
 int pspoly(FillPolygon& polygon);
 

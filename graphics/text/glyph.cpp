@@ -100,10 +100,11 @@ int make_glyph(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* glyph) {
   }
 }
 
-int draw_glyph_edge(const Path& path) {
+// The points are those that the fill made of the path, if it made them.
+int draw_glyph_edge(const Path& path, IntPath& points) {
   PolyLine line;
   if (paint_color(&line.color)) return 1;
-  IntPath points = PATH_ReturnIntPath(path);
+  if (points.points.empty()) points = PATH_ReturnIntPath(path);
   line.outline = points.outline();
   return pslinout(line);
 }
@@ -134,5 +135,6 @@ int code_of(GlyphId id) {
 int psglyphfill(Path& path) {
   if (gxs->no_paint) return 0;
   const ScopedValue filling(psc->glyph_fill, 1);
-  return psfill(FillRule::kNonzero, &path) || (!psc->no_glyph_outline && draw_glyph_edge(path));
+  IntPath filled;
+  return fill_own_path(FillRule::kNonzero, path, &filled) || (!psc->no_glyph_outline && draw_glyph_edge(path, filled));
 }
