@@ -233,6 +233,7 @@ class Loop {
   void step_file() {
     const int height = psc->exstack.count;
     const PSObject file = psc->exstack.top();
+    if (!file.stream()) return drop_closed_file(file);
     do {
       poll_work();
       offender_ = file;
@@ -241,6 +242,14 @@ class Loop {
       if (outcome < 0) return end_file(file);
       if (outcome == 0) take_token(token);
     } while (undisturbed(height) && !sliced_ && !result_);
+  }
+
+  // Nothing can be read from a closed file ever again, so it leaves the execution stack before its error is handled:
+  // the handler would find it as the current file, and whatever the handler left to run would meet it again.
+  void drop_closed_file(const PSObject& file) {
+    --psc->exstack.count;
+    offender_ = file;
+    fail(PSERR_IOERROR);
   }
 
   void take_token(const PSObject& token) {

@@ -74,6 +74,20 @@ TEST(Execution, ReleasesTheStreamsOfWhatHasRun) {
   });
 }
 
+// A file that was closed, or that was run to its end, has nothing more to read: running it again is an error that
+// the document can catch and go on from.
+TEST(Execution, RefusesToRunAClosedFile) {
+  const std::string closed = "(sysdict.dat) (r) file dup closefile cvx ";
+  const std::string ended = "(2) 1 () /SubFileDecode filter cvx dup exec exch ";
+  expect_results({
+      {"{ " + closed + "exec } stopped $error /errorname get", "true /ioerror"},
+      {"{ " + ended + "exec } stopped 4", "2 true 4"},
+      {"{ (" + closed + "exec) cvx exec } stopped 4", "true 4"},
+      {"errordict /ioerror { type (handled) } put " + closed + "exec 4", "filetype (handled) 4"},
+      {closed + "exec", "error: ioerror"},
+  });
+}
+
 TEST(Execution, IsTheSameUnderTheDebuggersHooks) {
   const ScopedValue on_names(psdb_nbrks, 1), on_definitions(psdb_ndefs, 1);
   expect_results({{"true errortrap /f { 1 2 add } def f { nosuchname } stopped", "3 true"}});
