@@ -54,12 +54,16 @@ int pending_code(const SetupBlock& setup) {
   return cgierror(setup, error);
 }
 
-// Once reported, an error is taken from the writer, or closing would report it again.
-int report_pending_error(const SetupBlock& setup) {
-  const int code = pending_code(setup);
-  if (code) call_slot<cgiClearError>(setup.writer);
-  return reported(setup, code);
+// An error that has been read is taken from the writer, or closing would report it again. So is a harmless one: the
+// writer tells only its oldest error, and would hide every later one behind it.
+int taken_code(const SetupBlock& setup) {
+  int16_t error[2] = {};
+  const int code = cgierror(setup, error);
+  if (error[0]) call_slot<cgiClearError>(setup.writer);
+  return code;
 }
+
+int report_pending_error(const SetupBlock& setup) { return reported(setup, taken_code(setup)); }
 
 int open_output(const SetupBlock& setup) {
   const int16_t error = call_slot<cgiOpen>(setup.writer, setup.second_name, setup.first_name, 0,
@@ -183,9 +187,4 @@ int cgierror(const SetupBlock& setup, int16_t error[2]) {
   return found ? maperror(error[0], error[1]) : 0;
 }
 
-int chk_esc(SetupBlock& setup) {
-  if (esc_chk(setup)) return VEK_ERROR_CANCELLED;
-  const int code = pending_code(setup);
-  if (code) call_slot<cgiClearError>(setup.writer);
-  return code;
-}
+int chk_esc(SetupBlock& setup) { return esc_chk(setup) ? VEK_ERROR_CANCELLED : taken_code(setup); }

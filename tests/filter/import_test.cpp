@@ -235,6 +235,16 @@ TEST(Import, ReportsAWriterErrorOnceUnderItsOwnCode) {
   EXPECT_THAT(host.calls({"BeginPicture"}), IsEmpty());
 }
 
+TEST(Import, LooksPastAHarmlessWriterError) {
+  TestHost host;
+  host.recording.harmless_slot = "Slot165";
+  EXPECT_EQ(host.import(kLine), VEK_OK);
+  host.recording.failing_slot = "Polyline";
+  host.recording.failure = 303;
+  EXPECT_EQ(host.import(kLine), 15);
+  EXPECT_THAT(host.errors, ElementsAre("15"));
+}
+
 TEST(Import, PrefersTheWriterBesideTheFilterToAPlantedOne) {
   TestHost host;
   write_file("kzunx2.flt", "not a library");

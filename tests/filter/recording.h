@@ -11,8 +11,10 @@ struct Recording {
   std::string raw_data;
 
   bool accepts_raw_postscript = false;
-  std::string failing_slot;  // every call of it leaves `failure` pending
+  // Every call of these leaves an error pending, as a writer does that keeps its oldest error until it is cleared.
+  std::string failing_slot;  // leaves `failure`
   int16_t failure = 0;
+  std::string harmless_slot;  // leaves the error that the import goes on after
   int16_t open_result = 0;
   int16_t final_result = 0;
 };

@@ -64,7 +64,9 @@ void record(void* context, const char* slot, Arguments... arguments) {
   ((line << ' ', print(line, arguments)), ...);
   Recording& recording = *self(context).recording;
   recording.calls.push_back(line.str());
-  if (recording.failing_slot == slot) self(context).pending_error = recording.failure;
+  int16_t& pending = self(context).pending_error;
+  if (!pending && recording.failing_slot == slot) pending = recording.failure;
+  if (!pending && recording.harmless_slot == slot) pending = TOBZ_ERROR_HARMLESS;
 }
 
 int cell_bytes(int width, int height, int precision) {
