@@ -106,11 +106,12 @@ int psdvbbox(int code, void* argument) {
 }
 
 void psdvbbox_extend(int32_t x, int32_t y) {
-  // A point beyond the writer's range has the import refused, so it counts only as far as the document lets it show.
+  // A point beyond the writer's range counts only as far as the document lets it show, and at most to the edge of the
+  // range, where the output pass cuts the geometry off.
   if (const std::optional<IntBox>& clip = device_state.document_clip; clip && !is_in_writer_range(IntPoint{x, y})) {
     if (is_empty(*clip)) return;
     x = std::clamp(x, clip->x0, clip->x1);
     y = std::clamp(y, clip->y0, clip->y1);
   }
-  extend(device_state.marked_box, {x, y});
+  extend(device_state.marked_box, {saturate<int16_t>(x), saturate<int16_t>(y)});
 }

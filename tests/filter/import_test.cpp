@@ -127,6 +127,8 @@ TEST(Import, TakesTheExtentFromTheCommentOrTheMarks) {
       {5067, device + "/Courier 100.5 selectfont 0 0 moveto 500 200 (ab) ashow", "0,-100 620,295"},
       {5067, device + "5 6 translate 1 1 8 [.1 0 0 .1 0 0] (a) image", "5,6 15,16"},
       {5067, device + "0 0 50 50 rectclip 9 9 moveto 1e6 20 lineto stroke", "9,9 50,20"},
+      {5067, "0 0 6000 72 rectfill", "0,0 32767,400"},
+      {5067, device + "9 9 moveto 1e38 -1e38 lineto stroke", "9,-32768 32767,9"},
       {5068, comment + inside, "0,0 400,400"},
       {5068, comment + outside, "10,20 910,60"},
   };
@@ -166,7 +168,6 @@ TEST(Import, ReportsEachFailureOnceAndKeepsThePageItCutShort) {
       {kMark + "1 0 idiv", 1, "14 undefinedresult idiv", ""},
       {"%%BoundingBox: 0 0 72 72\n" + kMark + "{ 65535 array pop } loop", 1, "14 VMerror array", "1"},
       {"%%BoundingBox: 0 0 6000 72\n", 1, "14 limitcheck BoundingBox", ""},
-      {"0 0 6000 72 rectfill", 1, "14 limitcheck BoundingBox", ""},
   };
   TestHost host;
   host.setup().options.box_mode = VEK_BOX_COMPUTE_IF_MISSING;
