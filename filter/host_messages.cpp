@@ -19,10 +19,13 @@ int call_host(const SetupBlock& setup, int kind, int code, int first, int second
   return status ? CallGetSet_Status(status->callback, status->data, kind, code, first, second, severity, arguments) : 0;
 }
 
-// Only the host knows how many words a code takes, so all are fetched; those that were not passed mean nothing.
-__attribute__((no_sanitize("address"))) int send_words(const SetupBlock& setup, int code, int kind, va_list words) {
-  intptr_t arguments[VEK_STATUS_ARGUMENTS];
-  for (intptr_t& argument : arguments) argument = va_arg(words, intptr_t);
+// What a message or a question carries, as an error report does: the host reads no more than two words for any code.
+// The function cannot tell how many its caller passed, so it takes exactly these and sends zeros for the rest.
+constexpr int kWordsOfAMessage = 2;
+
+int send_words(const SetupBlock& setup, int code, int kind, va_list words) {
+  intptr_t arguments[VEK_STATUS_ARGUMENTS] = {};
+  for (int i = 0; i < kWordsOfAMessage; ++i) arguments[i] = va_arg(words, intptr_t);
   return err_hand(setup, code, kind, arguments);
 }
 

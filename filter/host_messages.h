@@ -21,7 +21,8 @@ int err_hand(const SetupBlock& setup, int code, int kind, intptr_t arguments[VEK
 // The filter's error report. With VEK_ERROR_BAD_INPUT the texts are a PostScript error name and what caused it.
 int ulogen_error(const SetupBlock& setup, int code, const char* first = nullptr, const char* second = nullptr);
 
-// Send a message and ask a question. The further arguments are pointer-wide words, which go to the host in order.
+// Send a message and ask a question. Each takes two further arguments, pointer-wide words such as texts or null, which
+// go to the host as the first two of its words; the others are zero.
 VEK_EXPORT void message(SetupBlock* setup, int code, ...);
 VEK_EXPORT int ask_yesno(SetupBlock* setup, int code, ...);
 

@@ -43,21 +43,24 @@ TEST(WriterWrappers, MapFontNamesAndSendScalingModes) {
                                            "Viewport 1,2 3,4", "Terminate"));
 }
 
-TEST(HostMessages, CarryKindSeverityAndWords) {
+// The words after the two that a message carries were never passed, and must not be read.
+TEST(HostMessages, CarryKindSeverityAndTwoWords) {
   std::vector<intptr_t> heard;
   HostStatus status{};
   status.data = &heard;
   status.callback = [](void* data, int kind, int code, int, int, int severity, intptr_t* words) {
-    *static_cast<std::vector<intptr_t>*>(data) = {kind, code, severity, words[0], words[1]};
+    std::vector<intptr_t>& record = *static_cast<std::vector<intptr_t>*>(data);
+    record = {kind, code, severity};
+    record.insert(record.end(), words, words + VEK_STATUS_ARGUMENTS);
     return 1;
   };
   const auto setup = std::make_unique<SetupBlock>();
-  EXPECT_EQ(ask_yesno(setup.get(), 1), 0) << "nobody is there to answer";
+  EXPECT_EQ(ask_yesno(setup.get(), 1, intptr_t{0}, intptr_t{0}), 0) << "nobody is there to answer";
   setup->status = &status;
   message(setup.get(), 4867, intptr_t{5}, intptr_t{6});
-  EXPECT_THAT(heard, ElementsAre(1, 4867, 1, 5, 6));
+  EXPECT_THAT(heard, ElementsAre(1, 4867, 1, 5, 6, 0, 0, 0, 0, 0, 0, 0, 0));
   EXPECT_EQ(ask_yesno(setup.get(), 784, intptr_t{7}, intptr_t{8}), 61);
-  EXPECT_THAT(heard, ElementsAre(2, 784, 2, 7, 8));
+  EXPECT_THAT(heard, ElementsAre(2, 784, 2, 7, 8, 0, 0, 0, 0, 0, 0, 0, 0));
   set_err(setup.get(), 3);
   EXPECT_EQ(setup->error, 3);
 }
