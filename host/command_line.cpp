@@ -17,11 +17,14 @@ constexpr char kFooter[] =
 
 Failure bad_usage(const std::string& why) { return {Exit::kBadUsage, "vekimport: " + why + " (see --help)"}; }
 
-uint32_t parse_page(std::string_view text) {
+// A page of a range, which the message names whole: in "-1" the first page is missing, not "".
+uint32_t parse_page(std::string_view text, std::string_view range) {
   uint32_t page = 0;
   const char* const end = text.data() + text.size();
   if (std::from_chars(text.data(), end, page).ptr != end || page < 1 || page > kLastPage) {
-    throw bad_usage("--pages: \"" + std::string(text) + "\" is not a page from 1 to " + std::to_string(kLastPage));
+    const std::string what = text.size() == range.size() ? "a page" : "a range of pages";
+    throw bad_usage("--pages: \"" + std::string(range) + "\" is not " + what + " from 1 to " +
+                    std::to_string(kLastPage));
   }
   return page;
 }
@@ -31,7 +34,7 @@ std::set<uint32_t> parse_pages(std::string_view list) {
   for (size_t start = 0; start <= list.size();) {
     const std::string_view range = list.substr(start, list.find(',', start) - start);
     const size_t dash = range.find('-');
-    const uint32_t first = parse_page(range.substr(0, dash)), last = parse_page(range.substr(dash + 1));
+    const uint32_t first = parse_page(range.substr(0, dash), range), last = parse_page(range.substr(dash + 1), range);
     if (first > last) throw bad_usage("--pages: the range " + std::string(range) + " runs backwards");
     for (uint32_t page = first; page <= last; ++page) pages.insert(page);
     start += range.size() + 1;
@@ -57,7 +60,8 @@ void declare_options(CLI::App& app, Request& request) {
       ->type_name("");
   app.add_option("-o,--output", request.output,
                  "Where to write; %d is the page number. Without it, pictures after\n"
-                 "the first get -PAGE. Default: the input's name with .svg, here")
+                 "the first get -PAGE. - writes one page to standard output.\n"
+                 "Default: the input's name with .svg, here")
       ->type_name("OUT.svg");
   app.add_option_function<std::string>(
          "--pages", [&](const std::string& list) { request.pages = parse_pages(list); }, "Import only these pages")
@@ -79,6 +83,10 @@ void declare_options(CLI::App& app, Request& request) {
 
 }  // namespace
 
+Failure standard_output_takes_one_page() {
+  return bad_usage("-o -: standard output takes one page; choose one with --pages, or name the files with %d");
+}
+
 std::optional<Request> read_command_line(int argc, char** argv) {
   Request request;
   CLI::App app("Turns a PostScript or EPS document into one SVG picture for each page.", "vekimport");
@@ -92,5 +100,6 @@ std::optional<Request> read_command_line(int argc, char** argv) {
   } catch (const CLI::ParseError& error) {
     throw bad_usage(error.what());
   }
+  if (request.output == kStandardOutput && request.pages.size() > 1) throw standard_output_takes_one_page();
   return request;
 }

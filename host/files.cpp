@@ -72,3 +72,31 @@ bool Input::is_same_file(const char* path) const {
   return S_ISREG(identity_.st_mode) && stat(path, &other) == 0 && other.st_dev == identity_.st_dev &&
          other.st_ino == identity_.st_ino;
 }
+
+HeldPicture::HeldPicture() {
+  std::string folder = std::filesystem::temp_directory_path() / "vekimport-XXXXXX";
+  if (!mkdtemp(folder.data())) throw system_failure("cannot make a temporary folder", errno);
+  folder_ = std::move(folder);
+  path_ = folder_ + "/picture.svg";
+}
+
+HeldPicture::~HeldPicture() {
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+}
+
+void HeldPicture::send() const {
+  const OwnedDescriptor picture(open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!picture) throw system_failure(path_, errno);
+  std::vector<char> bytes(kCopyBytes);
+  while (const ssize_t count = read(picture.get(), bytes.data(), bytes.size())) {
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) throw system_failure(path_, errno);
+    for (ssize_t written = 0; written < count;) {
+      const ssize_t more = write(STDOUT_FILENO, bytes.data() + written, static_cast<size_t>(count - written));
+      if (more < 0 && errno == EINTR) continue;
+      if (more < 0) throw system_failure("standard output", errno);
+      written += more;
+    }
+  }
+}

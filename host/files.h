@@ -46,3 +46,22 @@ class Input {
   struct stat identity_ {};
   std::optional<OwnedDescriptor> copy_;
 };
+
+// The picture that goes to standard output. The writer makes it in a folder of its own, and it is sent whole once the
+// import is over, so that no part of a picture, nor a second one, ever reaches the reader.
+class HeldPicture {
+ public:
+  // Throws a Failure.
+  HeldPicture();
+  ~HeldPicture();
+  HeldPicture(const HeldPicture&) = delete;
+  HeldPicture& operator=(const HeldPicture&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Copies the picture to standard output. Throws a Failure.
+  void send() const;
+
+ private:
+  std::string folder_;
+  std::string path_;
+};

@@ -37,7 +37,8 @@ std::string describe(int code, const intptr_t* arguments = nullptr) {
 // Hears the filter and the writer. Of all that goes wrong the first is kept, as the rest follows from it.
 class Listener {
  public:
-  Listener(const Input& input, const Request& request) : input_(input), missing_pages_(request.pages) {}
+  Listener(const Input& input, const Request& request, bool holds_one_picture)
+      : input_(input), missing_pages_(request.pages), holds_one_picture_(holds_one_picture) {}
 
   static int on_status(void* data, int kind, int code, int first, int, int, intptr_t* arguments) {
     Listener& self = *static_cast<Listener*>(data);
@@ -51,6 +52,10 @@ class Listener {
 
   static int may_write(void* data, const char* path) {
     Listener& self = *static_cast<Listener*>(data);
+    if (self.holds_one_picture_ && self.pictures_begun_++ > 0) {
+      self.note(standard_output_takes_one_page);
+      return 0;
+    }
     if (!self.input_.is_same_file(path)) return 1;
     self.note([&] { return Failure{Exit::kBadUsage, std::string(path) + ": the output would overwrite the input"}; });
     return 0;
@@ -62,6 +67,9 @@ class Listener {
     if (!error) self.last_page_ = page;
     if (error) self.note([&] { return system_failure(std::string(path) + ": cannot write", error); });
   }
+
+  // Like a file, a picture that was finished stays even when the import fails later; a second page is refused.
+  bool has_picture_to_send() const { return last_page_ > 0 && pictures_begun_ == 1; }
 
   void throw_unless_complete(int result) const {
     if (result == VEK_ERROR_CANCELLED) throw cancellation_of(input_.title());
@@ -94,6 +102,8 @@ class Listener {
 
   const Input& input_;
   std::set<uint32_t> missing_pages_;
+  const bool holds_one_picture_;
+  int pictures_begun_ = 0;
   int32_t last_page_ = 0;
   std::optional<Failure> failure_;
   ProgressBar progress_;
@@ -102,13 +112,18 @@ class Listener {
 }  // namespace
 
 void import_document(FilterSetup& filter, const Input& input, const Request& request) {
-  Listener listener(input, request);
+  const bool to_standard_output = request.output == kStandardOutput;
+  const std::optional<HeldPicture> held = to_standard_output ? std::make_optional<HeldPicture>() : std::nullopt;
+  Listener listener(input, request, to_standard_output);
   HostStatus status{};
   status.data = &listener;
   status.callback = Listener::on_status;
 
   const bool named_after_input = request.output.empty();
-  const std::string name = named_after_input ? input.default_output_name() : request.output;
-  const TobzOutput output{name.c_str(), named_after_input, &listener, Listener::may_write, Listener::on_picture};
-  listener.throw_unless_complete(filter.import(input, status, reinterpret_cast<intptr_t>(&output)));
+  const std::string name = held ? held->path() : named_after_input ? input.default_output_name() : request.output;
+  const TobzOutput output{name.c_str(), named_after_input || held, &listener, Listener::may_write,
+                          Listener::on_picture};
+  const int result = filter.import(input, status, reinterpret_cast<intptr_t>(&output));
+  if (held && listener.has_picture_to_send()) held->send();
+  listener.throw_unless_complete(result);
 }

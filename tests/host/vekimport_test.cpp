@@ -94,6 +94,21 @@ TEST_F(Vekimport, WritesAPictureForEachPage) {
   }
 }
 
+// The picture reaches standard output whole and alone, or not at all, and leaves nothing behind.
+TEST_F(Vekimport, WritesOnePageToStandardOutput) {
+  for (const char* command :
+       {"vekimport ../in/one.eps -o - > piped.svg", "vekimport - --pages 3 -o - < ../in/three.ps | cat > piped.svg"}) {
+    expect_success(std::string("mkdir -p ../tmp && TMPDIR=$PWD/../tmp ") + command, {"piped.svg"});
+    EXPECT_EQ(sketch("piped.svg"), ".. R.") << command;
+  }
+  for (const char* arguments : {"", "--pages 1,3"}) {
+    expect_failure(std::string("TMPDIR=$PWD/../tmp vekimport ../in/three.ps -o - ") + arguments, 2,
+                   "-o -: standard output takes one page; choose one with --pages, or name the files with %d", {});
+    EXPECT_EQ(read_file("output"), "") << arguments;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty("tmp"));
+}
+
 TEST_F(Vekimport, AnswersQuestionsWithoutImporting) {
   for (const auto& [command, answer] :
        {std::pair{"vekimport - --list-pages < ../in/three.ps", "Page 1\nPage 2\nPage 3\n"},
@@ -156,6 +171,7 @@ TEST_F(Vekimport, SaysInOneLineWhatWentWrong) {
       {"../in/one.eps --pages 1,", 2, "--pages", {}},
       {"../in/one.eps --pages 3-1", 2, "--pages", {}},
       {"../in/one.eps --pages 65537", 2, "--pages", {}},
+      {"../in/one.eps --pages -1", 2, "--pages: \"-1\" is not a range of pages from 1 to 32767", {}},
       {"../in/three.ps --pages 3-4", 2, "there is no page 4", {"three.svg"}},
       {"../in/one.eps --profile missing.ini", 2, "missing.ini", {}},
       {"../in/one.eps --profile ../in/driverless.ini", 2, "Driver", {}},
