@@ -1,8 +1,7 @@
 #include "writer/clip.h"
 
 void ClipShape::write(OutputFile& file, Point top_left) const {
-  file << "<path d=\"";
-  PathData data(file, top_left, PathUse::kArea);
+  PathData data(top_left, PathUse::kArea);
   for (const auto& [verb, points] : steps_) {
     switch (verb) {
       case Verb::kRun: data.begin_run(points[0]); break;
@@ -12,7 +11,7 @@ void ClipShape::write(OutputFile& file, Point top_left) const {
     }
   }
   data.end_subpath();
-  file << (even_odd_ ? "\" clip-rule=\"evenodd\"/>" : "\"/>");
+  file << "<path d=\"" << data.text() << (even_odd_ ? "\" clip-rule=\"evenodd\"/>" : "\"/>");
 }
 
 void Clip::define(int level, const ClipShape& shape) {

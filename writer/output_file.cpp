@@ -72,16 +72,16 @@ void OutputFile::overwrite(uint64_t position, std::string_view bytes) {
   check(lseek(descriptor_, 0, SEEK_END) >= 0);
 }
 
-OutputFile& OutputFile::operator<<(Rgb color) {
+std::array<char, OutputFile::kColorLength> OutputFile::color_text(Rgb color) {
   constexpr std::string_view kDigits = "0123456789abcdef";
-  char* end = reserve(kLongestNumber);
+  std::array<char, kColorLength> text;
+  char* end = text.data();
   *end++ = '#';
   for (const uint8_t component : {color.red, color.green, color.blue}) {
     *end++ = kDigits[component >> 4];
     *end++ = kDigits[component & 15];
   }
-  advance(end);
-  return *this;
+  return text;
 }
 
 OutputFile& OutputFile::operator<<(const Transform& transform) {

@@ -13,6 +13,10 @@ class OutputFile {
  public:
   static constexpr size_t kBufferSize = 64 * 1024;
   static constexpr size_t kLongestNumber = 24;
+  static constexpr size_t kColorLength = 7;
+
+  // "#rrggbb".
+  static std::array<char, kColorLength> color_text(Rgb color);
 
   explicit OutputFile(std::string path);
   OutputFile(const OutputFile&) = delete;
@@ -43,7 +47,7 @@ class OutputFile {
   OutputFile& operator<<(char character) { return *this << std::string_view(&character, 1); }
   OutputFile& operator<<(int number) { return write_number(number); }
   OutputFile& operator<<(double number) { return write_number(number + 0.0, std::chars_format::general, 7); }  // no -0
-  OutputFile& operator<<(Rgb color);
+  OutputFile& operator<<(Rgb color) { return *this << std::string_view(color_text(color).data(), kColorLength); }
   OutputFile& operator<<(const Transform& transform);
 
   template <typename Value>

@@ -2,16 +2,17 @@
 
 template <typename... Numbers>
 void PathData::command(char letter, Numbers... numbers) {
-  char* end = file_.reserve((sizeof...(numbers) + 1) * OutputFile::kLongestNumber);
+  std::array<char, (sizeof...(numbers) + 1) * OutputFile::kLongestNumber> buffer;
+  char* end = buffer.data();
   // More numbers after a move would mean a line.
-  bool follows_number = letter == last_letter_ && letter != 'M';
+  bool follows_number = letter == last_letter_ && letter != 'M' && letter != 'm';
   if (!follows_number) *end++ = letter;
   for (const int number : std::initializer_list<int>{numbers...}) {
     if (follows_number && number >= 0) *end++ = ' ';
     end = std::to_chars(end, end + OutputFile::kLongestNumber - 1, number).ptr;
     follows_number = true;
   }
-  file_.advance(end);
+  text_.append(buffer.data(), end);
   last_letter_ = letter;
 }
 
@@ -19,8 +20,15 @@ void PathData::begin_run(Point start) {
   if (in_subpath_ && start == current_) return;
   if (in_subpath_ && use_ == PathUse::kArea) return line_to(start);
   end_subpath();
-  const Point place = point_in_file(start, top_left_);
-  command('M', place.x, place.y);
+  if (has_moved_) {
+    const Point step = step_to(start);
+    command('m', step.x, step.y);
+  } else {
+    origin_ = point_in_file(start, top_left_);
+    command('M', origin_.x, origin_.y);
+    shape_start_ = text_.size();
+    has_moved_ = true;
+  }
   start_ = current_ = start;
   in_subpath_ = true;
 }
@@ -28,7 +36,7 @@ void PathData::begin_run(Point start) {
 void PathData::line_to(Point end) {
   const Point step = step_to(end);
   // A line without length matters only alone, where its caps make a dot.
-  if (step == Point{} && last_letter_ != 'M') return;
+  if (step == Point{} && last_letter_ != 'M' && last_letter_ != 'm') return;
   if (step.y == 0) {
     command('h', step.x);
   } else if (step.x == 0) {
@@ -45,7 +53,11 @@ void PathData::curve_to(Point first, Point second, Point end) {
   current_ = end;
 }
 
+// After a close the pen is back at the start, which the next relative move counts from.
 void PathData::end_subpath() {
-  if (in_subpath_ && (use_ == PathUse::kArea || current_ == start_)) command('z');
+  if (in_subpath_ && (use_ == PathUse::kArea || current_ == start_)) {
+    command('z');
+    current_ = start_;
+  }
   in_subpath_ = false;
 }

@@ -1,5 +1,6 @@
 // Turns runs of lines and curves into the text of a path's "d" attribute. It is the bulk of most pictures, so the form
-// is the shortest that is cheap to make: relative whole numbers, with no letter or blank that can be left out.
+// is the shortest that is cheap to make: relative whole numbers, with no letter or blank that can be left out. Only the
+// first move is absolute, so the text after it is the same wherever the same shape is drawn.
 #pragma once
 
 #include "writer/output_file.h"
@@ -12,7 +13,7 @@ enum class PathUse {
 // Takes points in device space.
 class PathData {
  public:
-  PathData(OutputFile& file, Point top_left, PathUse use) : file_(file), top_left_(top_left), use_(use) {}
+  PathData(Point top_left, PathUse use) : top_left_(top_left), use_(use) {}
 
   PathUse use() const { return use_; }
   void begin_run(Point start);
@@ -20,16 +21,26 @@ class PathData {
   void curve_to(Point first, Point second, Point end);
   void end_subpath();
 
+  // The text so far; empty until the first run begins.
+  const std::string& text() const { return text_; }
+  std::string take_text() { return std::move(text_); }
+  // Where the text after the first move begins, and where that move goes in the file.
+  size_t shape_start() const { return shape_start_; }
+  Point origin() const { return origin_; }
+
  private:
   template <typename... Numbers>
   void command(char letter, Numbers... numbers);
   Point step_to(Point point) const { return vector_in_file(point - current_); }
 
-  OutputFile& file_;
+  std::string text_;
   Point top_left_;
   PathUse use_;
   Point start_;
   Point current_;
+  Point origin_;
+  size_t shape_start_ = 0;
   bool in_subpath_ = false;
+  bool has_moved_ = false;
   char last_letter_ = 0;
 };

@@ -66,6 +66,7 @@ void Picture::prepare() {
 
 void Picture::end_element() {
   end_path();
+  write_held();
   end_text_group();
   end_image();
 }
@@ -73,9 +74,11 @@ void Picture::end_element() {
 PathData& Picture::path(PathUse use) {
   prepare();
   if (path_ && path_->use() == use) return *path_;
-  end_element();
-  file_ << "<path d=\"";
-  return path_.emplace(file_, top_left_, use);
+  // A held figure waits for the stroke that may follow it.
+  end_path();
+  end_text_group();
+  end_image();
+  return path_.emplace(top_left_, use);
 }
 
 void Picture::end_subpath() {
@@ -88,40 +91,67 @@ void Picture::end_stroke() {
 
 void Picture::end_path() {
   if (!path_) return;
-  const PathUse use = path_->use();
   path_->end_subpath();
+  const PathUse use = path_->use();
+  PathElement element{path_->take_text(), path_->shape_start(), path_->origin(), {}};
   path_.reset();
-  file_ << '"';
   if (use == PathUse::kStroke) {
-    write_stroke_style();
-  } else {
-    write_fill_style();
+    element.attributes = stroke_attributes();
+    // Fill, then stroke, is the order in which one element is painted.
+    if (held_ && held_->data == element.data) {
+      held_->attributes += element.attributes;
+      element = *std::move(held_);
+      held_.reset();
+    }
+    write_held();
+    return shapes_.write(file_, element);
   }
+  write_held();
+  // A pattern lies still in the file's space, where a translated copy of its figure would find another part of it.
+  if (const std::optional<Transform> placement = pattern_placement()) {
+    file_ << "<path d=\"" << element.data << '"';
+    if (fill_.even_odd) file_ << " fill-rule=\"evenodd\"";
+    return write_pattern_fill(*placement);
+  }
+  element.attributes = fill_attributes();
+  held_ = std::move(element);
 }
 
-void Picture::write_stroke_style() {
-  file_.attribute("stroke", line_.color);
+void Picture::write_held() {
+  if (held_) shapes_.write(file_, *held_);
+  held_.reset();
+}
+
+std::string Picture::stroke_attributes() const {
+  std::string text = " stroke=\"";
+  text.append(OutputFile::color_text(line_.color).data(), OutputFile::kColorLength) += '"';
   // Widths arrive without their fraction, which is much of a thin line. The middle of the unit is the best guess.
-  if (line_.width > 1) file_ << " stroke-width=\"" << line_.width << ".5\"";
-  if (line_.cap == TOBZ_CAP_ROUND) file_.attribute("stroke-linecap", "round");
-  if (line_.cap == TOBZ_CAP_SQUARE) file_.attribute("stroke-linecap", "square");
-  if (line_.join == TOBZ_JOIN_ROUND) file_.attribute("stroke-linejoin", "round");
-  if (line_.join == TOBZ_JOIN_BEVEL) file_.attribute("stroke-linejoin", "bevel");
-  file_ << "/>\n";
+  if (line_.width > 1) text.append(" stroke-width=\"").append(std::to_string(line_.width)).append(".5\"");
+  if (line_.cap == TOBZ_CAP_ROUND) text += " stroke-linecap=\"round\"";
+  if (line_.cap == TOBZ_CAP_SQUARE) text += " stroke-linecap=\"square\"";
+  if (line_.join == TOBZ_JOIN_ROUND) text += " stroke-linejoin=\"round\"";
+  if (line_.join == TOBZ_JOIN_BEVEL) text += " stroke-linejoin=\"bevel\"";
+  return text;
 }
 
-void Picture::write_fill_style() {
-  if (fill_.even_odd) file_ << " fill-rule=\"evenodd\"";
-  if (!write_pattern_fill()) file_.attribute("fill", fill_.color) << "/>\n";
+std::string Picture::fill_attributes() const {
+  std::string text = fill_.even_odd ? " fill-rule=\"evenodd\" fill=\"" : " fill=\"";
+  text.append(OutputFile::color_text(fill_.color).data(), OutputFile::kColorLength) += '"';
+  return text;
 }
 
-// Ends the figure with the pattern as its paint, if there is a usable one.
-bool Picture::write_pattern_fill() {
+// Where the pattern's cells go, if the figure is to be painted with a usable pattern.
+std::optional<Transform> Picture::pattern_placement() const {
   const Pattern& pattern = fill_.pattern;
-  if (!fill_.patterned || pattern.height == 0 || pattern.index != fill_.pattern_index) return false;
+  if (!fill_.patterned || pattern.height == 0 || pattern.index != fill_.pattern_index) return std::nullopt;
   const Transform placement = tile_placement(pattern, top_left_);
-  if (!placement.is_invertible()) return false;
+  if (!placement.is_invertible()) return std::nullopt;
+  return placement;
+}
 
+// Ends the figure with the pattern as its paint.
+void Picture::write_pattern_fill(const Transform& placement) {
+  const Pattern& pattern = fill_.pattern;
   CellFormat format{pattern.width, true, {fill_.auxiliary_color, fill_.color}};
   if (fill_.transparent) format.palette[0].reset();
   const bool is_new = pattern != written_pattern_ || format != written_pattern_format_;
@@ -132,7 +162,6 @@ bool Picture::write_pattern_fill() {
     written_pattern_format_ = format;
     write_pattern(placement);
   }
-  return true;
 }
 
 void Picture::write_pattern(const Transform& placement) {

@@ -1,6 +1,8 @@
 // One SVG document in the making. Elements are written as their calls arrive and stay open for as long as more may
 // join them: a stroke, a figure, an image, or a group of texts in one style. At most one is open, and whatever is drawn
-// next closes it, so the file is well-formed after any sequence of calls.
+// next closes it, so the file is well-formed after any sequence of calls. A path is collected before it is written, and
+// a filled one is held back until the next element ends: when that is a stroke of the same path, which is how a glyph
+// of an embedded font arrives, the two become one element with both paints.
 #pragma once
 
 #include <memory>
@@ -8,6 +10,7 @@
 
 #include "writer/clip.h"
 #include "writer/embedded_png.h"
+#include "writer/shapes.h"
 #include "writer/text.h"
 
 struct Frame {
@@ -84,9 +87,11 @@ class Picture {
   void prepare();
   void end_element();
   void end_text_group();
-  void write_stroke_style();
-  void write_fill_style();
-  bool write_pattern_fill();
+  void write_held();
+  std::string stroke_attributes() const;
+  std::string fill_attributes() const;
+  std::optional<Transform> pattern_placement() const;
+  void write_pattern_fill(const Transform& placement);
   void write_pattern(const Transform& placement);
   void begin_png(const CellFormat& format, int rows);
   void end_png(const CellFormat& format, const Transform& placement);
@@ -98,6 +103,8 @@ class Picture {
   Clip clip_;
 
   std::optional<PathData> path_;
+  std::optional<PathElement> held_;  // a filled path, in case its stroke follows
+  ShapeMemory shapes_;
   std::optional<TextGroup> text_group_;
   std::optional<EmbeddedPng> png_;
   CellFormat image_format_;

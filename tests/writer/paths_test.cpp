@@ -37,10 +37,12 @@ TEST_F(Paths, JoinTheRunsOfOneStroke) {
   curves({10, 390, 20, 380, 5, 370, 0, 380});
   polyline({0, 380, 0, 400});
   polyline({50, 50, 40, 60, 30, 80});
+  polyline({60, 90, 70, 90});
   call<cgiLineWidth>(word(1));
   polyline({30, 80, 0, 0});
+  // Only the first move is absolute: a later one starts from where the last subpath left the pen.
   EXPECT_THAT(matches(finish(), " d=\"([^\"]*)\""),
-              ElementsAre("M0 0h10v10c10 10-5 20-10 10v-20zM50 350l-10-10-10-20", "M30 320l-30 80"));
+              ElementsAre("M0 0h10v10c10 10-5 20-10 10v-20zm50 350l-10-10-10-20m30-10h10", "M30 320l-30 80"));
 }
 
 TEST_F(Paths, KeepTheAttributesThatTheyWereDrawnWith) {

@@ -1,0 +1,135 @@
+#include "tests/writer/loaded_writer.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::SizeIs;
+
+class Shapes : public LoadedWriter {
+ protected:
+  Shapes() { begin(); }
+
+  // As the filter sends a glyph of an embedded font: the outline filled, then the same outline stroked one unit wide.
+  void glyph(int x, int y, const TobzColor& color = kBlack) {
+    figure(x, y, color);
+    stroke(x, y, color);
+  }
+
+  void figure(int x, int y, const TobzColor& color = kBlack, int rule = TOBZ_FILL_NONZERO) {
+    call<cgiFillColour>(&color);
+    call<cgiBeginFigure>();
+    call<cgiFillRule>(rule);
+    call<cgiNewRegion>();
+    outline(x, y);
+    call<cgiEndFigure>();
+  }
+
+  void stroke(int x, int y, const TobzColor& color = kBlack, int16_t width = 1, int16_t cap = TOBZ_CAP_BUTT) {
+    call<cgiLineWidth>(&width);
+    call<cgiLineColour>(&color);
+    call<cgiLineCap>(cap);
+    call<cgiLineJoin>(TOBZ_JOIN_MITER);
+    outline(x, y);
+  }
+
+  // A shape in the square of 100 units whose lower left corner is (x, y).
+  void outline(int x, int y) {
+    polyline({x + 10, y + 10, x + 90, y + 10, x + 90, y + 50});
+    curves({x + 90, y + 50, x + 90, y + 90, x + 10, y + 90, x + 10, y + 10});
+  }
+
+  static std::vector<std::string> elements(const std::string& picture) { return matches(picture, "\n<(path|use) "); }
+};
+
+TEST_F(Shapes, JoinAFigureAndTheStrokeOfItsPointsInOneElement) {
+  glyph(0, 300, kRed);
+  figure(100, 200, kRed, TOBZ_FILL_EVEN_ODD);
+  stroke(100, 200, kBlue, 30);
+  EXPECT_EQ(sketch(), "R... .R.. .... ....");
+  EXPECT_THAT(matches(read_file("out.svg"), "<path d=\"[^\"]*\"([^/]*)/>"),
+              ElementsAre(R"( fill="#ff0000" stroke="#ff0000")",
+                          R"( fill-rule="evenodd" fill="#ff0000" stroke="#0000ff" stroke-width="30.5")"));
+}
+
+TEST_F(Shapes, KeepAFigureApartFromAStrokeThatDrawsOtherwise) {
+  figure(0, 300);
+  stroke(100, 300);  // elsewhere
+  figure(0, 200);
+  stroke(0, 200);
+  polyline({300, 200, 390, 210});  // joins the stroke
+  figure(0, 100);
+  call<cgiClipRectangle>(points({0, 0, 400, 400}).data());
+  call<cgiClipIndicator>(1);
+  stroke(0, 100);  // under another clip
+  figure(0, 0);
+  figure(200, 0, kBlue);
+  stroke(0, 0);  // not next
+  EXPECT_EQ(sketch(), "K... K... K... K.B.");
+  EXPECT_THAT(matches(read_file("out.svg"), "<path([^>]* fill=\"[^\"]*\" stroke=)"), IsEmpty());
+}
+
+TEST_F(Shapes, PlaceAShapeThatRecursByItsElementWhereverItIsDrawn) {
+  // Each picture is a file of its own, with ids of its own.
+  for (int picture = 0; picture < 2; ++picture) {
+    begin();
+    glyph(0, 300);
+    glyph(100, 200);
+    glyph(200, 100);
+    call<cgiClipRectangle>(points({0, 60, 400, 400}).data());
+    call<cgiClipIndicator>(1);
+    glyph(300, 0);  // the copy takes the clip of its own place
+    glyph(300, 300, kRed);
+    EXPECT_EQ(sketch(), "K..R .K.. ..K. ....");
+    const std::string text = read_file("out.svg");
+    EXPECT_THAT(elements(text), ElementsAre("path", "path", "use", "use", "path"));
+    EXPECT_THAT(matches(text, "<path id=\"(s1)\""), SizeIs(1));
+    EXPECT_THAT(matches(text, "<use ([^/]*)/>"),
+                ElementsAre(R"(xlink:href="#s1" x="100" y="100")", R"(xlink:href="#s1" x="200" y="200")"));
+  }
+}
+
+TEST_F(Shapes, ReuseOnlyAShapeOfTheSameAttributes) {
+  glyph(0, 300);
+  glyph(100, 300, kRed);
+  figure(200, 300);
+  figure(300, 300, kBlack, TOBZ_FILL_EVEN_ODD);
+  stroke(300, 300);
+  figure(0, 200);
+  stroke(0, 200, kBlack, 2);
+  figure(100, 200);
+  stroke(100, 200, kBlack, 1, TOBZ_CAP_ROUND);
+  stroke(200, 200);
+  stroke(300, 200, kRed);
+  // A pattern lies still while its figure moves.
+  const uint8_t cells[] = {0x80, 0, 0, 0, 0x00, 0, 0, 0};
+  call<cgiPatternTable>(word(10), word(2), word(2), word(TOBZ_CELLS_ONE_BIT), cells);
+  call<cgiPatternSize>(points({0, 200, 200, 0}).data());
+  call<cgiInteriorStyle>(TOBZ_INTERIOR_PATTERN);
+  call<cgiPatternIndex>(word(10));
+  for (const int x : {0, 100, 200}) figure(x, 0, kRed);
+  const std::string text = finish();
+  EXPECT_THAT(matches(text, "<(use)"), IsEmpty());
+  EXPECT_THAT(matches(text, "( id=\"s)"), IsEmpty());
+}
+
+TEST_F(Shapes, AreRememberedUpToALimitInEachPicture) {
+  constexpr int kMostShapes = 4096;
+  call<cgiFillRule>(TOBZ_FILL_NONZERO);
+  for (int i = 0; i < kMostShapes; ++i) {
+    call<cgiBeginFigure>();
+    polyline({0, 0, 1 + i % 64, 0, 0, 1 + i / 64});
+    call<cgiEndFigure>();
+  }
+  for (int i = 0; i < 3; ++i) glyph(100 * i, 0);  // beyond the limit: written in full
+  for (int i = 0; i < 2; ++i) {
+    call<cgiBeginFigure>();
+    polyline({200, 200, 201, 200, 200, 201});  // remembered from the first
+    call<cgiEndFigure>();
+  }
+  const std::string text = finish();
+  EXPECT_THAT(elements(text), SizeIs(kMostShapes + 5));
+  EXPECT_THAT(matches(text, "<use xlink:href=\"#s(\\d+)\""), ElementsAre("1"));
+}
+
+}  // namespace
