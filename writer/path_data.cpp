@@ -1,18 +1,47 @@
 #include "writer/path_data.h"
 
+namespace {
+
+// Most steps of a path are short, so those of one or two digits are written without the general conversion.
+[[gnu::always_inline]] inline char* write_number(char* out, int number) {
+  unsigned magnitude = static_cast<unsigned>(number);
+  if (number < 0) {
+    *out++ = '-';
+    magnitude = 0u - magnitude;
+  }
+  if (magnitude < 10) {
+    *out++ = static_cast<char>('0' + magnitude);
+  } else if (magnitude < 100) {
+    *out++ = static_cast<char>('0' + magnitude / 10);
+    *out++ = static_cast<char>('0' + magnitude % 10);
+  } else {
+    out = std::to_chars(out, out + OutputFile::kLongestNumber - 1, magnitude).ptr;
+  }
+  return out;
+}
+
+}  // namespace
+
+void PathData::restart(PathUse use) {
+  text_.clear();
+  use_ = use;
+  shape_start_ = 0;
+  in_subpath_ = has_moved_ = false;
+  last_letter_ = 0;
+}
+
 template <typename... Numbers>
 void PathData::command(char letter, Numbers... numbers) {
-  std::array<char, (sizeof...(numbers) + 1) * OutputFile::kLongestNumber> buffer;
-  char* end = buffer.data();
+  char* end = text_.reserve((sizeof...(numbers) + 1) * OutputFile::kLongestNumber);
   // More numbers after a move would mean a line.
   bool follows_number = letter == last_letter_ && letter != 'M' && letter != 'm';
   if (!follows_number) *end++ = letter;
   for (const int number : std::initializer_list<int>{numbers...}) {
     if (follows_number && number >= 0) *end++ = ' ';
-    end = std::to_chars(end, end + OutputFile::kLongestNumber - 1, number).ptr;
+    end = write_number(end, number);
     follows_number = true;
   }
-  text_.append(buffer.data(), end);
+  text_.advance(end);
   last_letter_ = letter;
 }
 
@@ -26,7 +55,7 @@ void PathData::begin_run(Point start) {
   } else {
     origin_ = point_in_file(start, top_left_);
     command('M', origin_.x, origin_.y);
-    shape_start_ = text_.size();
+    shape_start_ = text_.view().size();
     has_moved_ = true;
   }
   start_ = current_ = start;

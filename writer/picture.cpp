@@ -38,7 +38,8 @@ Picture::Picture(std::string path, const Frame& frame, const LineStyle& line, co
     : file_(std::move(path)),
       top_left_{std::min(frame.low.x, frame.high.x), std::max(frame.low.y, frame.high.y)},
       line_(line),
-      fill_(fill) {
+      fill_(fill),
+      path_(top_left_, PathUse::kStroke) {
   // Viewers refuse a picture without area.
   const int width = std::max(1, std::abs(frame.high.x - frame.low.x));
   const int height = std::max(1, std::abs(frame.high.y - frame.low.y));
@@ -73,35 +74,39 @@ void Picture::end_element() {
 
 PathData& Picture::path(PathUse use) {
   prepare();
-  if (path_ && path_->use() == use) return *path_;
+  if (path_is_open_ && path_.use() == use) return path_;
   // A held figure waits for the stroke that may follow it.
   end_path();
   end_text_group();
   end_image();
-  return path_.emplace(top_left_, use);
+  path_.restart(use);
+  path_is_open_ = true;
+  return path_;
 }
 
 void Picture::end_subpath() {
-  if (path_) path_->end_subpath();
+  if (path_is_open_) path_.end_subpath();
 }
 
 void Picture::end_stroke() {
-  if (path_ && path_->use() == PathUse::kStroke) end_path();
+  if (path_is_open_ && path_.use() == PathUse::kStroke) end_path();
 }
 
 void Picture::end_path() {
-  if (!path_) return;
-  path_->end_subpath();
-  const PathUse use = path_->use();
-  PathElement element{path_->take_text(), path_->shape_start(), path_->origin(), {}};
-  path_.reset();
-  if (use == PathUse::kStroke) {
-    element.attributes = stroke_attributes();
+  if (!path_is_open_) return;
+  path_is_open_ = false;
+  path_.end_subpath();
+  PathElement& element = finished_;
+  std::swap(element.data, path_.buffer());
+  element.shape_start = path_.shape_start();
+  element.origin = path_.origin();
+  if (path_.use() == PathUse::kStroke) {
+    write_stroke_attributes(element.attributes);
     // Fill, then stroke, is the order in which one element is painted.
-    if (held_ && held_->data == element.data) {
-      held_->attributes += element.attributes;
-      element = *std::move(held_);
-      held_.reset();
+    if (is_holding_ && held_.data.view() == element.data.view()) {
+      is_holding_ = false;
+      held_.attributes += element.attributes;
+      return shapes_.write(file_, held_);
     }
     write_held();
     return shapes_.write(file_, element);
@@ -109,21 +114,22 @@ void Picture::end_path() {
   write_held();
   // A pattern lies still in the file's space, where a translated copy of its figure would find another part of it.
   if (const std::optional<Transform> placement = pattern_placement()) {
-    file_ << "<path d=\"" << element.data << '"';
+    file_ << "<path d=\"" << element.data.view() << '"';
     if (fill_.even_odd) file_ << " fill-rule=\"evenodd\"";
     return write_pattern_fill(*placement);
   }
-  element.attributes = fill_attributes();
-  held_ = std::move(element);
+  write_fill_attributes(element.attributes);
+  std::swap(held_, element);
+  is_holding_ = true;
 }
 
 void Picture::write_held() {
-  if (held_) shapes_.write(file_, *held_);
-  held_.reset();
+  if (is_holding_) shapes_.write(file_, held_);
+  is_holding_ = false;
 }
 
-std::string Picture::stroke_attributes() const {
-  std::string text = " stroke=\"";
+void Picture::write_stroke_attributes(std::string& text) const {
+  text = " stroke=\"";
   text.append(OutputFile::color_text(line_.color).data(), OutputFile::kColorLength) += '"';
   // Widths arrive without their fraction, which is much of a thin line. The middle of the unit is the best guess.
   if (line_.width > 1) text.append(" stroke-width=\"").append(std::to_string(line_.width)).append(".5\"");
@@ -131,13 +137,11 @@ std::string Picture::stroke_attributes() const {
   if (line_.cap == TOBZ_CAP_SQUARE) text += " stroke-linecap=\"square\"";
   if (line_.join == TOBZ_JOIN_ROUND) text += " stroke-linejoin=\"round\"";
   if (line_.join == TOBZ_JOIN_BEVEL) text += " stroke-linejoin=\"bevel\"";
-  return text;
 }
 
-std::string Picture::fill_attributes() const {
-  std::string text = fill_.even_odd ? " fill-rule=\"evenodd\" fill=\"" : " fill=\"";
+void Picture::write_fill_attributes(std::string& text) const {
+  text = fill_.even_odd ? " fill-rule=\"evenodd\" fill=\"" : " fill=\"";
   text.append(OutputFile::color_text(fill_.color).data(), OutputFile::kColorLength) += '"';
-  return text;
 }
 
 // Where the pattern's cells go, if the figure is to be painted with a usable pattern.

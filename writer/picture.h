@@ -88,8 +88,9 @@ class Picture {
   void end_element();
   void end_text_group();
   void write_held();
-  std::string stroke_attributes() const;
-  std::string fill_attributes() const;
+  // They replace the text with the attributes that the style gives.
+  void write_stroke_attributes(std::string& text) const;
+  void write_fill_attributes(std::string& text) const;
   std::optional<Transform> pattern_placement() const;
   void write_pattern_fill(const Transform& placement);
   void write_pattern(const Transform& placement);
@@ -102,8 +103,12 @@ class Picture {
   const FillStyle& fill_;
   Clip clip_;
 
-  std::optional<PathData> path_;
-  std::optional<PathElement> held_;  // a filled path, in case its stroke follows
+  // The three keep their buffers from one path to the next.
+  PathData path_;
+  bool path_is_open_ = false;
+  PathElement held_;  // a filled path, in case its stroke follows
+  bool is_holding_ = false;
+  PathElement finished_;
   ShapeMemory shapes_;
   std::optional<TextGroup> text_group_;
   std::optional<EmbeddedPng> png_;

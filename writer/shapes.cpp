@@ -5,20 +5,19 @@ namespace {
 void write_path(OutputFile& file, const PathElement& element, int id) {
   file << "<path";
   if (id) file << " id=\"s" << id << '"';
-  file << " d=\"" << element.data << '"' << element.attributes << "/>\n";
+  file << " d=\"" << element.data.view() << '"' << element.attributes << "/>\n";
 }
 
 }  // namespace
 
 void ShapeMemory::write(OutputFile& file, const PathElement& element) {
-  std::string key;
-  key.reserve(element.data.size() - element.shape_start + element.attributes.size() + 1);
-  key.append(element.data, element.shape_start).append(1, '"').append(element.attributes);
+  const KeyView key{element.shape(), element.attributes};
   const auto found = shapes_.find(key);
   if (found == shapes_.end()) {
-    if (shapes_.size() < kMostShapes && bytes_ + key.size() <= kMostBytes) {
-      bytes_ += key.size();
-      shapes_.emplace(std::move(key), Shape{element.origin});
+    const size_t size = key.shape.size() + key.attributes.size();
+    if (shapes_.size() < kMostShapes && bytes_ + size <= kMostBytes) {
+      bytes_ += size;
+      shapes_.emplace(Key{std::string(key.shape).append(key.attributes), key.shape.size()}, Shape{element.origin});
     }
     return write_path(file, element, 0);
   }

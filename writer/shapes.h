@@ -8,14 +8,16 @@
 #include <string>
 #include <unordered_map>
 
-#include "writer/output_file.h"
+#include "writer/path_data.h"
 
 // A finished path element in the file's terms.
 struct PathElement {
-  std::string data;        // "d": an absolute move to `origin`, then relative steps from `shape_start` on
+  TextBuffer data;         // "d": an absolute move to `origin`, then relative steps from `shape_start` on
   size_t shape_start = 0;  // where the shape's own text begins
   Point origin;
   std::string attributes;  // each with its leading blank
+
+  std::string_view shape() const { return data.view().substr(shape_start); }
 };
 
 class ShapeMemory {
@@ -32,7 +34,39 @@ class ShapeMemory {
     int id = 0;    // 0 while it has been written once without one
   };
 
-  std::unordered_map<std::string, Shape> shapes_;
+  // A shape's text and the attributes after it. An element is looked up by its two parts, without copying them.
+  struct Key {
+    std::string text;
+    size_t shape_size;
+  };
+  struct KeyView {
+    std::string_view shape;
+    std::string_view attributes;
+
+    bool operator==(const KeyView&) const = default;
+  };
+  static KeyView view(const Key& key) {
+    return {std::string_view(key.text).substr(0, key.shape_size), std::string_view(key.text).substr(key.shape_size)};
+  }
+  static KeyView view(const KeyView& key) { return key; }
+  struct KeyHash {
+    using is_transparent = void;
+    template <typename AnyKey>
+    size_t operator()(const AnyKey& key) const {
+      const KeyView parts = view(key);
+      const std::hash<std::string_view> hash;
+      return hash(parts.shape) * 31 + hash(parts.attributes);
+    }
+  };
+  struct KeyEqual {
+    using is_transparent = void;
+    template <typename Left, typename Right>
+    bool operator()(const Left& left, const Right& right) const {
+      return view(left) == view(right);
+    }
+  };
+
+  std::unordered_map<Key, Shape, KeyHash, KeyEqual> shapes_;
   size_t bytes_ = 0;
   int last_id_ = 0;
 };
