@@ -9,8 +9,7 @@ namespace {
 
 ProgressProc shared_progress = nullptr;
 
-// The window is lent by the source, which is told only at the next refill how much of it was used. Positions are the
-// source's own, so a segment ends at the right byte even when TBCP drops some.
+// Positions are the source's own, so a segment ends at the right byte even when TBCP drops some.
 class FFsMask : public FFs {
  public:
   FFsMask(FFs* source, std::vector<ByteRange> segments)
@@ -19,8 +18,7 @@ class FFsMask : public FFs {
   }
 
   void ffsSetTBCP(bool on) override {
-    lent_ -= take_back_window();
-    settle_with_source();
+    settle_loan();
     source_->ffsSetTBCP(on);
   }
 
@@ -31,20 +29,60 @@ class FFsMask : public FFs {
   bool ffsSeek(int64_t offset, FFsWhence whence) override {
     const int64_t wanted = offset + (whence == FFS_SEEK_SET ? 0 : whence == FFS_SEEK_END ? ffsLength() : ffsTell());
     const int64_t target = std::clamp<int64_t>(wanted, 0, ffsLength());
-    set_window({});
-    lent_ = 0;
-    current_ = std::upper_bound(starts_.begin(), starts_.end() - 1, target) - starts_.begin() - 1;
-    position_ = target - starts_[current_];
-    source_in_place_ = false;
+    const size_t index = std::upper_bound(starts_.begin(), starts_.end() - 1, target) - starts_.begin() - 1;
+    move_to(index, target - starts_[index]);
+    ended_ = false;
     return target == wanted;
   }
 
  private:
   const ByteRange& segment() const { return segments_[current_]; }
 
-  void settle_with_source() {
+  // Our window is lent by the source: it is the first `lent_` bytes of the source's own window. The source learns how
+  // many of them were read only when the loan is settled, at the next refill or before the source is told anything
+  // else. So at every moment:
+  //   during a loan, the source's window begins at `position_` of the current segment, and `lent_ - buffered()` of
+  //   its bytes have been read;
+  //   without a loan, `lent_` is 0 and `position_` is that of the next byte;
+  //   `source_in_place_` says that the source stands at `position_`, so that reading on needs no seek.
+  // Only the next four functions change these three.
+
+  // Ends the loan: the source consumes what was read, and what was not is given back.
+  void settle_loan() {
+    lent_ -= take_back_window();
     source_->consume(lent_);
     position_ += std::exchange(lent_, 0);
+  }
+
+  // Drops the loan, for a place that the source must be sought to.
+  void move_to(size_t index, int64_t position) {
+    set_window({});
+    lent_ = 0;
+    current_ = index;
+    position_ = position;
+    source_in_place_ = false;
+  }
+
+  // The source's bytes from the position on, and `position_` set to where they begin, which is later when TBCP has
+  // dropped some. None where a header has promised more than the file holds.
+  Bytes source_window() {
+    const int64_t offset = segment().offset + position_;
+    if (!source_in_place_ && !source_->ffsSeek(offset, FFS_SEEK_SET)) {
+      const int64_t length = source_->ffsLength();
+      if (length < 0 || offset < length) ERR_Trap("FFsMask", ERR_BADDATA);
+      return {};
+    }
+    source_in_place_ = true;
+    const Bytes bytes = source_->window();
+    if (!bytes.empty()) position_ = std::min(source_->ffsTell() - segment().offset, segment().length);
+    return bytes;
+  }
+
+  bool lend(Bytes bytes) {
+    lent_ = std::min<int64_t>(bytes.size(), segment().length - position_);
+    if (shared_progress) lent_ = std::min(lent_, 1 + segment().length * std::ssize(segments_) / 100);
+    set_window(bytes.first(lent_));
+    return true;
   }
 
   void report_progress() {
@@ -59,51 +97,34 @@ class FFsMask : public FFs {
   bool find_open_segment() {
     while (position_ >= segment().length) {
       if (current_ + 1 == segments_.size()) return false;
-      ++current_;
-      position_ = 0;
-      source_in_place_ = false;
+      move_to(current_ + 1, 0);
     }
     return true;
   }
 
-  // The source's bytes from the position on; none where a header has promised more than the file holds.
-  Bytes source_window() {
-    const int64_t offset = segment().offset + position_;
-    if (!source_in_place_ && !source_->ffsSeek(offset, FFS_SEEK_SET)) {
-      const int64_t length = source_->ffsLength();
-      if (length < 0 || offset < length) ERR_Trap("FFsMask", ERR_BADDATA);
-      return {};
-    }
-    source_in_place_ = true;
-    return source_->window();
-  }
-
+  // A source that ends within a segment ends the data for good, as the end of the data always does; only a seek
+  // reads on.
   bool refill() override {
-    settle_with_source();
+    settle_loan();
     report_progress();
-    while (find_open_segment()) {
+    while (!ended_ && find_open_segment()) {
       const Bytes bytes = source_window();
-      position_ = bytes.empty() ? segment().length : std::min(source_->ffsTell() - segment().offset, segment().length);
-      if (bytes.empty()) return false;
-      if (position_ < segment().length) return lend(bytes);
+      if (bytes.empty())
+        ended_ = true;
+      else if (position_ < segment().length)
+        return lend(bytes);
     }
     return false;
-  }
-
-  bool lend(Bytes bytes) {
-    lent_ = std::min<int64_t>(bytes.size(), segment().length - position_);
-    if (shared_progress) lent_ = std::min(lent_, 1 + segment().length * std::ssize(segments_) / 100);
-    set_window(bytes.first(lent_));
-    return true;
   }
 
   Ref<FFs> source_;
   std::vector<ByteRange> segments_;
   std::vector<int64_t> starts_;  // of each segment in this stream, and then its length
   size_t current_ = 0;
-  int64_t position_ = 0;  // of the window in the segment
-  int64_t lent_ = 0;      // the window's size
+  int64_t position_ = 0;  // in the current segment: of the window during a loan, else of the next byte
+  int64_t lent_ = 0;      // the window's size during a loan
   bool source_in_place_ = false;
+  bool ended_ = false;  // the source ended before the segments did
   int last_percent_ = -1;
 };
 

@@ -203,6 +203,27 @@ TEST_F(FileStream, SwitchesTbcpAtTheExactByte) {
   }
 }
 
+TEST_F(FileStream, EndsAMaskedStreamForGoodWhereItsSourceEndsEarly) {
+  write_file("file", "abc");
+  const struct {
+    std::vector<ByteRange> segments;
+    const char* text;
+    int64_t end;
+  } cases[] = {
+      {{{1, 9}, {0, 1}}, "bc", 2},          // the source ends within a segment
+      {{{0, 1}, {50, 3}, {2, 1}}, "a", 1},  // a segment begins beyond the source's end
+  };
+  for (const auto& [segments, text, end] : cases) {
+    const Ref<FFs> stream = FFSMASK_New(open_disk_file("file", FFS_READ).get(), segments);
+    EXPECT_EQ(contents(stream), text);
+    EXPECT_EQ(stream->ffsGetc(), FFS_EOF);
+    EXPECT_EQ(stream->ffsPeek(), FFS_EOF);
+    EXPECT_EQ(stream->ffsTell(), end);
+    EXPECT_TRUE(stream->ffsSeek(0, FFS_SEEK_SET));
+    EXPECT_EQ(contents(stream), text);
+  }
+}
+
 TEST_F(FileStream, ReportsEachPercentOfASmallOrLargeInput) {
   const PublishedImport import("input");
   std::vector<int> all(101);
