@@ -33,8 +33,15 @@ enum DeviceCode : int {
   DEV_FILLRESET,   // nothing
 };
 
-// Calls the device and answers what it answers.
-inline int ask_device(DeviceCode code, void* record = nullptr) { return psc->device_proc(code, record); }
+// Ends the open image, as graphics/image/device_image.h says, and answers the device's failure.
+int end_open_image();
+
+// Calls the device and answers what it answers. The device is promised that nothing comes between an image's begin
+// and its end, so an open image is ended first.
+inline int ask_device(DeviceCode code, void* record = nullptr) {
+  if (psc->open_image && end_open_image()) return 1;
+  return psc->device_proc(code, record);
+}
 
 // Calls the device; its failure is the error `unregistered`.
 inline int send_to_device(DeviceCode code, void* record = nullptr) {

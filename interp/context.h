@@ -18,6 +18,7 @@
 
 struct ChangeRecord;
 struct DevCaps;
+class DeviceImage;
 struct FileSupport;
 struct GState;
 struct NameCache;
@@ -155,6 +156,7 @@ struct PsRunState {
   int32_t type3_depth;
   float charwidth_x, charwidth_y;
   TextCache* text_cache;
+  DeviceImage* open_image;  // between its begin and its end at the device
 };
 
 struct PsContext : PsRunState, PsSettings, PsOutcome {};

@@ -13,14 +13,7 @@ namespace {
 
 constexpr std::array<PathKind, 5> kQuadrilateral = {PATH_MOVETO, PATH_LINETO, PATH_LINETO, PATH_LINETO, PATH_LINETO};
 
-// There is at most one, since opening another is a device call.
-ImageOutput* open_image = nullptr;
-
 }  // namespace
-
-ImageOutput::~ImageOutput() {
-  if (device_) trap_guard(1, [this] { return close(); });
-}
 
 int ImageOutput::begin() {
   PSMatrix inverse;
@@ -34,19 +27,16 @@ int ImageOutput::begin() {
   return 0;
 }
 
+// Once something has come between the rows and ended the image, each row is an image of its own.
 int ImageOutput::put_row(Bytes row) {
-  const bool alone = !emulated_ && !output_off_ && !device_;
-  if (alone) open(1);
-  const bool failed = emulated_ ? draw_runs(row) : device_ && send_row(row);
+  const bool own_image = !emulated_ && !output_off_ && !device_image_.is_open();
+  if (own_image) open(1);
+  const bool failed = emulated_ ? draw_runs(row) : device_image_.is_open() && send_row(row);
   ++y_;
-  return failed || (alone && end());
+  return failed || (own_image && end());
 }
 
-int ImageOutput::end() { return device_ && close() && fail(PSERR_UNREGISTERED); }
-
-int ImageOutput::end_image_first(int code, void* record) {
-  return open_image->close() || psc->device_proc(code, record);
-}
+int ImageOutput::end() { return device_image_.end() && fail(PSERR_UNREGISTERED); }
 
 bool ImageOutput::device_can_draw() const {
   return gxc->has(mode_ == ImageMode::kMask ? DCAP_IMAGEMASK : DCAP_IMAGE) && !clip_is_emulated();
@@ -63,21 +53,12 @@ void ImageOutput::open(int32_t row_count) {
   const std::array corners = {device_point(0, y_), device_point(width, y_), device_point(0, last),
                               device_point(width, last)};
   ImageRequest request{mode_, mask_color_, width, row_count, corners, image_fill_};
-  emulated_ = ask_device(DEV_IMAGEBEGIN, &request) && !image_fill_;
-  if (emulated_) return;
-  device_ = std::exchange(psc->device_proc, end_image_first);
-  open_image = this;
-}
-
-int ImageOutput::close() {
-  open_image = nullptr;
-  psc->device_proc = std::exchange(device_, nullptr);
-  return ask_device(DEV_IMAGEEND);
+  emulated_ = device_image_.begin(request) && !image_fill_;
 }
 
 int ImageOutput::send_row(Bytes row) {
   ImageRowRequest request{image_.width, row};
-  return device_(DEV_IMAGEROW, &request) && fail(PSERR_UNREGISTERED);
+  return device_image_.send_row(request) && fail(PSERR_UNREGISTERED);
 }
 
 int ImageOutput::draw_runs(Bytes row) {
