@@ -156,6 +156,10 @@ PSObject as_array(PSObject sequence) {
   return body ? body() : start_prolog_operator(number);
 }
 
+// What executing an object did. After kOnlyPushed the execution stack and the error code are as they were, so the next
+// element of a procedure follows without a look at them; after kAny, anything may have changed.
+enum class Effect : bool { kAny, kOnlyPushed };
+
 // One call of psexec. Its state survives a trap, after which run() is simply called again.
 class Loop {
  public:
@@ -205,7 +209,7 @@ class Loop {
   }
 
   void resume(const PSObject& waiting) {
-    offender_ = ps_oper(waiting.integer());
+    keep_offender(ps_oper(waiting.integer()));
     if (waiting.integer() != OP_EEXEC || waiting.length != kScopeEnded) psexop(waiting.integer(), PSATTR_RUNNING);
   }
 
@@ -221,9 +225,7 @@ class Loop {
       poll_work();
       const PSObject& element = elements[next];
       index.value = ++next;
-      // What is only pushed leaves the execution stack and the error code as they were, so the next element follows
-      // without a look at them.
-      if (!execute_element(element) && !undisturbed(height)) return;
+      if (execute_element(element) == Effect::kAny && !undisturbed(height)) return;
     }
     if (next < elements.size() || (sliced_ && next > first)) return;
     psdbacls(psc->exstack.top());
@@ -236,7 +238,7 @@ class Loop {
     if (!file.stream()) return drop_closed_file(file);
     do {
       poll_work();
-      offender_ = file;
+      keep_offender(file);
       PSObject token;
       const int outcome = vekparse(&token);
       if (outcome < 0) return end_file(file);
@@ -272,28 +274,34 @@ class Loop {
     }
   }
 
-  // Push and execute answer whether the object went on the operand stack and nothing else changed.
-  bool push(const PSObject& object) {
-    if (!push_or_collect(object)) [[likely]]
-      return true;
+  // The only writer of the object that an error names: each object that does more than go on the operand stack comes
+  // here first. The kept copy is what is executed, since the original may lie where executing it changes.
+  [[gnu::always_inline]] const PSObject& keep_offender(const PSObject& object) {
     offender_ = object;
-    return false;
+    return offender_;
+  }
+
+  Effect push(const PSObject& object) {
+    if (!push_or_collect(object)) [[likely]]
+      return Effect::kOnlyPushed;
+    keep_offender(object);  // it is the object that found the stack full
+    return Effect::kAny;
   }
 
   // An element of a running procedure, where a procedure is data. Operators and names, the commonest elements, are
   // told apart first.
-  [[gnu::always_inline]] bool execute_element(const PSObject& element) {
+  [[gnu::always_inline]] Effect execute_element(const PSObject& element) {
     if (element.type == PSTYPE_OPERATOR) return execute_operator(element);
     if (element.type == PSTYPE_NAME) return execute_name(element);
     return element.type == PSTYPE_ARRAY ? push(element) : execute_value(element);
   }
 
-  [[gnu::always_inline]] bool execute(const PSObject& object) {
+  [[gnu::always_inline]] Effect execute(const PSObject& object) {
     return object.type == PSTYPE_NAME ? execute_name(object) : execute_value(object);
   }
 
   // A variable costs a cached lookup; the search of the dictionary stack is kept out of the loop.
-  [[gnu::always_inline]] bool execute_name(const PSObject& name) {
+  [[gnu::always_inline]] Effect execute_name(const PSObject& name) {
     if (!name.is_executable() || psc->proc_depth > 0) return push(name);
     if (psdb_nbrks) psdbbrk(name, false);
     const PSObject* const value = cached_lookup(name);
@@ -303,35 +311,32 @@ class Loop {
     return execute_value(*value);
   }
 
-  [[gnu::noinline]] bool execute_searched(const PSObject& name) {
+  [[gnu::noinline]] Effect execute_searched(const PSObject& name) {
     const PSObject* const value = search_dictionary_stack(name);
-    if (!value) return report_undefined(name);
+    if (!value) {
+      keep_offender(name);
+      fail(PSERR_UNDEFINED);
+      return Effect::kAny;
+    }
     if (value->is_procedure()) psdbaopn(name, *value);
     return execute_value(*value);
   }
 
-  [[gnu::always_inline]] bool execute_value(const PSObject& object) {
+  [[gnu::always_inline]] Effect execute_value(const PSObject& object) {
     if (object.is_number()) return push(object);
     if (object.type == PSTYPE_OPERATOR) return execute_operator(object);
-    offender_ = object;
-    execute_other(offender_);
-    return false;
+    execute_other(keep_offender(object));
+    return Effect::kAny;
   }
 
-  [[gnu::always_inline]] bool execute_operator(const PSObject& object) {
-    offender_ = object;
+  [[gnu::always_inline]] Effect execute_operator(const PSObject& object) {
+    const PSObject& kept = keep_offender(object);
     if (object.is_executable() && psc->proc_depth == 0) {
       call_operator(object.integer(), 0);
     } else {
-      execute_other(offender_);
+      execute_other(kept);
     }
-    return false;
-  }
-
-  bool report_undefined(const PSObject& name) {
-    offender_ = name;
-    fail(PSERR_UNDEFINED);
-    return false;
+    return Effect::kAny;
   }
 
   [[gnu::cold]] void handle_error() {
