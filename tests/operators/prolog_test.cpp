@@ -91,6 +91,7 @@ TEST(Prolog, KeepsResources) {
       {"(DCT*) { (LZWD*) { } 9 string /Filter resourceforall } 9 string /Filter resourceforall",
        "/DCTDecode /LZWDecode /DCTEncode /LZWDecode"},
       {"(*) { } 9 string /FontType resourceforall", "0 1 3"},
+      {"/FontType /Category findresource dup /Category get exch /InstanceType get", "/FontType /integertype"},
       {"/Mine /Generic /Category findresource 9 dict copy dup /Instances 1 dict put /Category defineresource pop "
        "/R 5 /Mine defineresource /R /Mine findresource /R /Generic resourcestatus",
        "5 5 false"},
