@@ -95,6 +95,22 @@ TEST(Prolog, KeepsResources) {
       {"/Mine /Generic /Category findresource 9 dict copy dup /Instances 1 dict put /Category defineresource pop "
        "/R 5 /Mine defineresource /R /Mine findresource /R /Generic resourcestatus",
        "5 5 false"},
+      {"{ /R 7 /Form defineresource } stopped clear $error /errorname get $error /command get",
+       "/typecheck /defineresource"},
+  });
+}
+
+// A library that packs its procedures declares a category of packed arrays, whose instances are arrays here.
+TEST(Prolog, TakesArraysForPackedArrays) {
+  const std::string category =
+      "/setpacking where { pop true setpacking } if "
+      "/Packed /Generic /Category findresource 9 dict copy dup /Instances 9 dict put "
+      "dup /InstanceType /packedarraytype put /Category defineresource pop ";
+  expect_results({
+      {category + "/P { 1 2 add } /Packed defineresource pop /P /Packed findresource exec", "3"},
+      {category + "/P 1 2 2 packedarray /Packed defineresource length", "2"},
+      {category + "/P 7 /Packed defineresource", "error: typecheck"},
+      {"/C [ /DeviceGray ] /ColorSpace defineresource length", "1"},
   });
 }
 
