@@ -250,7 +250,7 @@ class Loop {
   // the handler would find it as the current file, and whatever the handler left to run would meet it again.
   void drop_closed_file(const PSObject& file) {
     --psc->exstack.count;
-    offender_ = file;
+    keep_offender(file);
     fail(PSERR_IOERROR);
   }
 
