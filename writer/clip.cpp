@@ -11,7 +11,9 @@ void ClipShape::write(OutputFile& file, Point top_left) const {
     }
   }
   data.end_subpath();
-  file << "<path d=\"" << data.text() << (even_odd_ ? "\" clip-rule=\"evenodd\"/>" : "\"/>");
+  file << "<path d=\"";
+  data.write(file);
+  file << (even_odd_ ? "\" clip-rule=\"evenodd\"/>" : "\"/>");
 }
 
 void Clip::define(int level, const ClipShape& shape) {

@@ -1,5 +1,7 @@
 #include "writer/path_data.h"
 
+#include <array>
+
 namespace {
 
 // Most steps of a path are short, so those of one or two digits are written without the general conversion.
@@ -20,29 +22,47 @@ namespace {
   return out;
 }
 
+// How many numbers follow each letter.
+constexpr std::array<unsigned char, 128> kNumberCounts = [] {
+  std::array<unsigned char, 128> counts{};
+  counts['M'] = counts['m'] = counts['l'] = 2;
+  counts['h'] = counts['v'] = 1;
+  counts['c'] = 6;
+  return counts;
+}();
+constexpr size_t kMostNumbers = 6;
+
 }  // namespace
 
+size_t write_path_text(OutputFile& file, std::span<const int> steps) {
+  size_t written = 0;
+  char last_letter = 0;
+  for (const int *step = steps.data(), *const end = step + steps.size(); step != end;) {
+    const char letter = static_cast<char>(*step++);
+    const size_t count = kNumberCounts[static_cast<unsigned char>(letter) & 127];
+    char* const start = file.reserve((kMostNumbers + 1) * OutputFile::kLongestNumber);
+    char* out = start;
+    // More numbers after a move would mean a line.
+    bool follows_number = letter == last_letter && letter != 'M' && letter != 'm';
+    if (!follows_number) *out++ = letter;
+    for (const int* const numbers_end = step + count; step != numbers_end; ++step) {
+      if (follows_number && *step >= 0) *out++ = ' ';
+      out = write_number(out, *step);
+      follows_number = true;
+    }
+    file.advance(out);
+    written += static_cast<size_t>(out - start);
+    last_letter = letter;
+  }
+  return written;
+}
+
 void PathData::restart(PathUse use) {
-  text_.clear();
+  steps_.clear();
   use_ = use;
   shape_start_ = 0;
   in_subpath_ = has_moved_ = false;
   last_letter_ = 0;
-}
-
-template <typename... Numbers>
-void PathData::command(char letter, Numbers... numbers) {
-  char* end = text_.reserve((sizeof...(numbers) + 1) * OutputFile::kLongestNumber);
-  // More numbers after a move would mean a line.
-  bool follows_number = letter == last_letter_ && letter != 'M' && letter != 'm';
-  if (!follows_number) *end++ = letter;
-  for (const int number : std::initializer_list<int>{numbers...}) {
-    if (follows_number && number >= 0) *end++ = ' ';
-    end = write_number(end, number);
-    follows_number = true;
-  }
-  text_.advance(end);
-  last_letter_ = letter;
 }
 
 void PathData::begin_run(Point start) {
@@ -55,31 +75,11 @@ void PathData::begin_run(Point start) {
   } else {
     origin_ = point_in_file(start, top_left_);
     command('M', origin_.x, origin_.y);
-    shape_start_ = text_.view().size();
+    shape_start_ = steps_.view().size();
     has_moved_ = true;
   }
   start_ = current_ = start;
   in_subpath_ = true;
-}
-
-void PathData::line_to(Point end) {
-  const Point step = step_to(end);
-  // A line without length matters only alone, where its caps make a dot.
-  if (step == Point{} && last_letter_ != 'M' && last_letter_ != 'm') return;
-  if (step.y == 0) {
-    command('h', step.x);
-  } else if (step.x == 0) {
-    command('v', step.y);
-  } else {
-    command('l', step.x, step.y);
-  }
-  current_ = end;
-}
-
-void PathData::curve_to(Point first, Point second, Point end) {
-  const Point a = step_to(first), b = step_to(second), c = step_to(end);
-  command('c', a.x, a.y, b.x, b.y, c.x, c.y);
-  current_ = end;
 }
 
 // After a close the pen is back at the start, which the next relative move counts from.

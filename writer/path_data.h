@@ -1,8 +1,15 @@
-// Turns runs of lines and curves into the text of a path's "d" attribute. It is the bulk of most pictures, so the form
-// is the shortest that is cheap to make: relative whole numbers, with no letter or blank that can be left out. Only the
-// first move is absolute, so the text after it is the same wherever the same shape is drawn.
+// Turns runs of lines and curves into the steps of a path's "d" attribute, and the steps into its text. The text is the
+// bulk of most pictures, so its form is the shortest that is cheap to make: relative whole numbers, with no letter or
+// blank that can be left out. Only the first move is absolute, so the steps after it are the same wherever the same
+// shape is drawn.
+//
+// A step is its letter and its numbers, kept as whole numbers. The text follows from the steps alone, and different
+// steps never make the same text, so paths are compared and shapes looked up by their steps. Text is made only for an
+// element that is written in full: a stroke that joins its figure, or a shape placed by reference, needs none.
 #pragma once
 
+#include <algorithm>
+#include <span>
 #include <vector>
 
 #include "writer/output_file.h"
@@ -12,50 +19,80 @@ enum class PathUse {
   kArea     // runs are connected until end_subpath()
 };
 
-// Text that grows as an OutputFile does: ask for room, fill what is needed, pass the end. Its room is kept when it is
-// cleared, so a picture's paths are made without allocating once the first few are done.
-class TextBuffer {
+// Steps that grow as an OutputFile does: ask for room, fill what is needed, pass the end. The room is kept when they
+// are cleared, so a picture's paths are made without allocating once the first few are done.
+class Steps {
  public:
-  char* reserve(size_t count) {
-    if (bytes_.size() - used_ < count) bytes_.resize(std::max(2 * bytes_.size(), used_ + count));
-    return bytes_.data() + used_;
+  int* reserve(size_t count) {
+    if (items_.size() - used_ < count) items_.resize(std::max(2 * items_.size(), used_ + count));
+    return items_.data() + used_;
   }
-  void advance(const char* end) { used_ = static_cast<size_t>(end - bytes_.data()); }
+  void advance(const int* end) { used_ = static_cast<size_t>(end - items_.data()); }
   void clear() { used_ = 0; }
-  std::string_view view() const { return {bytes_.data(), used_}; }
+  std::span<const int> view() const { return {items_.data(), used_}; }
+
+  friend bool operator==(const Steps& a, const Steps& b) { return std::ranges::equal(a.view(), b.view()); }
 
  private:
-  std::vector<char> bytes_;
+  std::vector<int> items_;
   size_t used_ = 0;
 };
+
+// Writes steps as text, and returns how many bytes that took. The text of a path's steps is that of its first move
+// followed by that of the rest.
+size_t write_path_text(OutputFile& file, std::span<const int> steps);
 
 // Takes points in device space.
 class PathData {
  public:
   PathData(Point top_left, PathUse use) : top_left_(top_left), use_(use) {}
 
-  // Begins another path, in the same buffer.
+  // Begins another path, in the same steps.
   void restart(PathUse use);
 
   PathUse use() const { return use_; }
   void begin_run(Point start);
-  void line_to(Point end);
-  void curve_to(Point first, Point second, Point end);
+  void line_to(Point end) {
+    const Point step = step_to(end);
+    // A line without length matters only alone, where its caps make a dot.
+    if (step == Point{} && last_letter_ != 'M' && last_letter_ != 'm') return;
+    if (step.y == 0) {
+      command('h', step.x);
+    } else if (step.x == 0) {
+      command('v', step.y);
+    } else {
+      command('l', step.x, step.y);
+    }
+    current_ = end;
+  }
+  void curve_to(Point first, Point second, Point end) {
+    const Point a = step_to(first), b = step_to(second), c = step_to(end);
+    command('c', a.x, a.y, b.x, b.y, c.x, c.y);
+    current_ = end;
+  }
   void end_subpath();
 
-  // The text so far; empty until the first run begins.
-  std::string_view text() const { return text_.view(); }
-  TextBuffer& buffer() { return text_; }
-  // Where the text after the first move begins, and where that move goes in the file.
+  // The steps so far; none until the first run begins.
+  const Steps& steps() const { return steps_; }
+  Steps& buffer() { return steps_; }
+  // Writes the text of all steps.
+  void write(OutputFile& file) const { write_path_text(file, steps_.view()); }
+  // Where the steps after the first move begin, and where that move goes in the file.
   size_t shape_start() const { return shape_start_; }
   Point origin() const { return origin_; }
 
  private:
   template <typename... Numbers>
-  void command(char letter, Numbers... numbers);
+  void command(char letter, Numbers... numbers) {
+    int* end = steps_.reserve(sizeof...(numbers) + 1);
+    *end++ = letter;
+    ((*end++ = numbers), ...);
+    steps_.advance(end);
+    last_letter_ = letter;
+  }
   Point step_to(Point point) const { return vector_in_file(point - current_); }
 
-  TextBuffer text_;
+  Steps steps_;
   Point top_left_;
   PathUse use_;
   Point start_;

@@ -97,13 +97,13 @@ void Picture::end_path() {
   path_is_open_ = false;
   path_.end_subpath();
   PathElement& element = finished_;
-  std::swap(element.data, path_.buffer());
+  std::swap(element.steps, path_.buffer());
   element.shape_start = path_.shape_start();
   element.origin = path_.origin();
   if (path_.use() == PathUse::kStroke) {
     write_stroke_attributes(element.attributes);
     // Fill, then stroke, is the order in which one element is painted.
-    if (is_holding_ && held_.data.view() == element.data.view()) {
+    if (is_holding_ && held_.steps == element.steps) {
       is_holding_ = false;
       held_.attributes += element.attributes;
       return shapes_.write(file_, held_);
@@ -114,7 +114,9 @@ void Picture::end_path() {
   write_held();
   // A pattern lies still in the file's space, where a translated copy of its figure would find another part of it.
   if (const std::optional<Transform> placement = pattern_placement()) {
-    file_ << "<path d=\"" << element.data.view() << '"';
+    file_ << "<path d=\"";
+    write_path_text(file_, element.steps.view());
+    file_ << '"';
     if (fill_.even_odd) file_ << " fill-rule=\"evenodd\"";
     return write_pattern_fill(*placement);
   }

@@ -1,10 +1,11 @@
 // Writes path elements, and writes a shape that recurs only once. Text set in embedded fonts draws each glyph as a
 // path, and a page repeats few glyphs many times. So the second time that a shape is drawn with the same attributes
-// (its text after the first move is the same: the shape may lie elsewhere) it is written with an id, and every further
-// time it is placed by a <use> with a translation. A <use> draws a copy of the element as if it stood in the <use>'s
-// place, so the copy takes the clip of the place where it is used, not the one where the element stands.
+// (its steps after the first move are the same: the shape may lie elsewhere) it is written with an id, and every
+// further time it is placed by a <use> with a translation. A <use> draws a copy of the element as if it stood in the
+// <use>'s place, so the copy takes the clip of the place where it is used, not the one where the element stands.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <unordered_map>
 
@@ -12,17 +13,18 @@
 
 // A finished path element in the file's terms.
 struct PathElement {
-  TextBuffer data;         // "d": an absolute move to `origin`, then relative steps from `shape_start` on
-  size_t shape_start = 0;  // where the shape's own text begins
+  Steps steps;             // of "d": an absolute move to `origin`, then relative steps from `shape_start` on
+  size_t shape_start = 0;  // where the shape's own steps begin
   Point origin;
   std::string attributes;  // each with its leading blank
 
-  std::string_view shape() const { return data.view().substr(shape_start); }
+  std::span<const int> shape() const { return steps.view().subspan(shape_start); }
 };
 
 class ShapeMemory {
  public:
-  // What one picture remembers at most. Shapes beyond it are written in full.
+  // What one picture remembers at most, counted in shapes and in the bytes of their text and attributes. Shapes beyond
+  // it are written in full.
   static constexpr size_t kMostShapes = 4096;
   static constexpr size_t kMostBytes = 1 << 20;
 
@@ -34,9 +36,10 @@ class ShapeMemory {
     int id = 0;    // 0 while it has been written once without one
   };
 
-  // A shape's text and the attributes after it. An element is looked up by its two parts, without copying them.
+  // A shape's steps, as bytes, and the attributes after them. An element is looked up by its two parts, without
+  // copying them.
   struct Key {
-    std::string text;
+    std::string bytes;
     size_t shape_size;
   };
   struct KeyView {
@@ -46,7 +49,7 @@ class ShapeMemory {
     bool operator==(const KeyView&) const = default;
   };
   static KeyView view(const Key& key) {
-    return {std::string_view(key.text).substr(0, key.shape_size), std::string_view(key.text).substr(key.shape_size)};
+    return {std::string_view(key.bytes).substr(0, key.shape_size), std::string_view(key.bytes).substr(key.shape_size)};
   }
   static KeyView view(const KeyView& key) { return key; }
   struct KeyHash {
@@ -54,8 +57,23 @@ class ShapeMemory {
     template <typename AnyKey>
     size_t operator()(const AnyKey& key) const {
       const KeyView parts = view(key);
-      const std::hash<std::string_view> hash;
-      return hash(parts.shape) * 31 + hash(parts.attributes);
+      return hash(parts.attributes, hash(parts.shape, 0));
+    }
+    // Eight bytes at a time: steps are whole numbers, and cheaper to mix than text of the same length.
+    static size_t hash(std::string_view bytes, uint64_t seed) {
+      constexpr uint64_t kFactor = 0x9e3779b97f4a7c15;
+      uint64_t value = (seed ^ bytes.size()) * kFactor;
+      size_t at = 0;
+      for (; at + 8 <= bytes.size(); at += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + at, 8);
+        value = (value ^ word) * kFactor;
+        value ^= value >> 29;
+      }
+      uint64_t rest = 0;
+      if (at < bytes.size()) std::memcpy(&rest, bytes.data() + at, bytes.size() - at);
+      value = (value ^ rest) * kFactor;
+      return value ^ (value >> 32);
     }
   };
   struct KeyEqual {
