@@ -39,11 +39,6 @@ void Clip::enable(int level, bool on) {
   touched_ = true;
 }
 
-bool Clip::needs_applying() {
-  touched_ = touched_ && !matches_open_groups();
-  return touched_;
-}
-
 bool Clip::matches_open_groups() const {
   auto open = open_ids_.begin();
   for (const Level& level : levels_) {

@@ -52,7 +52,7 @@ class Clip {
   void enable(int level, bool on);
 
   // False when the file's groups are known to be the wanted ones.
-  bool needs_applying();
+  bool needs_applying() { return touched_ && (touched_ = !matches_open_groups()); }
   void apply(OutputFile& file, Point top_left);
   void close_groups(OutputFile& file, size_t keep = 0);
 

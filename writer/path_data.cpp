@@ -65,8 +65,7 @@ void PathData::restart(PathUse use) {
   last_letter_ = 0;
 }
 
-void PathData::begin_run(Point start) {
-  if (in_subpath_ && start == current_) return;
+void PathData::begin_other_run(Point start) {
   if (in_subpath_ && use_ == PathUse::kArea) return line_to(start);
   end_subpath();
   if (has_moved_) {

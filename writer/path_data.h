@@ -51,7 +51,9 @@ class PathData {
   void restart(PathUse use);
 
   PathUse use() const { return use_; }
-  void begin_run(Point start);
+  void begin_run(Point start) {
+    if (!in_subpath_ || start != current_) begin_other_run(start);
+  }
   void line_to(Point end) {
     const Point step = step_to(end);
     // A line without length matters only alone, where its caps make a dot.
@@ -90,6 +92,7 @@ class PathData {
     steps_.advance(end);
     last_letter_ = letter;
   }
+  void begin_other_run(Point start);
   Point step_to(Point point) const { return vector_in_file(point - current_); }
 
   Steps steps_;

@@ -72,7 +72,7 @@ void Picture::end_element() {
   end_image();
 }
 
-PathData& Picture::path(PathUse use) {
+PathData& Picture::other_path(PathUse use) {
   prepare();
   if (path_is_open_ && path_.use() == use) return path_;
   // A held figure waits for the stroke that may follow it.
@@ -130,7 +130,11 @@ void Picture::write_held() {
   is_holding_ = false;
 }
 
-void Picture::write_stroke_attributes(std::string& text) const {
+void Picture::write_stroke_attributes(std::string& text) {
+  if (stroke_style_ == line_) {
+    text = stroke_attributes_;
+    return;
+  }
   text = " stroke=\"";
   text.append(OutputFile::color_text(line_.color).data(), OutputFile::kColorLength) += '"';
   // Widths arrive without their fraction, which is much of a thin line. The middle of the unit is the best guess.
@@ -139,11 +143,18 @@ void Picture::write_stroke_attributes(std::string& text) const {
   if (line_.cap == TOBZ_CAP_SQUARE) text += " stroke-linecap=\"square\"";
   if (line_.join == TOBZ_JOIN_ROUND) text += " stroke-linejoin=\"round\"";
   if (line_.join == TOBZ_JOIN_BEVEL) text += " stroke-linejoin=\"bevel\"";
+  stroke_style_ = line_;
+  stroke_attributes_ = text;
 }
 
-void Picture::write_fill_attributes(std::string& text) const {
-  text = fill_.even_odd ? " fill-rule=\"evenodd\" fill=\"" : " fill=\"";
-  text.append(OutputFile::color_text(fill_.color).data(), OutputFile::kColorLength) += '"';
+void Picture::write_fill_attributes(std::string& text) {
+  const std::pair style{fill_.color, fill_.even_odd};
+  if (fill_style_ != style) {
+    fill_style_ = style;
+    fill_attributes_ = fill_.even_odd ? " fill-rule=\"evenodd\" fill=\"" : " fill=\"";
+    fill_attributes_.append(OutputFile::color_text(fill_.color).data(), OutputFile::kColorLength) += '"';
+  }
+  text = fill_attributes_;
 }
 
 // Where the pattern's cells go, if the figure is to be painted with a usable pattern.

@@ -7,6 +7,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "writer/clip.h"
 #include "writer/embedded_png.h"
@@ -24,6 +26,8 @@ struct LineStyle {
   Rgb color;
   int cap = TOBZ_CAP_BUTT;
   int join = TOBZ_JOIN_MITER;
+
+  bool operator==(const LineStyle&) const = default;
 };
 
 struct Pattern {
@@ -64,7 +68,10 @@ class Picture {
   Clip& clip() { return clip_; }
 
   // The open path if it is of this use, else a new one.
-  PathData& path(PathUse use);
+  PathData& path(PathUse use) {
+    if (path_is_open_ && path_.use() == use && !clip_.needs_applying()) return path_;
+    return other_path(use);
+  }
   void end_subpath();
   void end_path();
   void end_stroke();
@@ -84,13 +91,14 @@ class Picture {
     Rgb color;
   };
 
+  PathData& other_path(PathUse use);
   void prepare();
   void end_element();
   void end_text_group();
   void write_held();
   // They replace the text with the attributes that the style gives.
-  void write_stroke_attributes(std::string& text) const;
-  void write_fill_attributes(std::string& text) const;
+  void write_stroke_attributes(std::string& text);
+  void write_fill_attributes(std::string& text);
   std::optional<Transform> pattern_placement() const;
   void write_pattern_fill(const Transform& placement);
   void write_pattern(const Transform& placement);
@@ -110,6 +118,11 @@ class Picture {
   bool is_holding_ = false;
   PathElement finished_;
   ShapeMemory shapes_;
+  // The attributes last made, and the styles that they are of: most paths have the style of the one before.
+  std::optional<LineStyle> stroke_style_;
+  std::string stroke_attributes_;
+  std::optional<std::pair<Rgb, bool>> fill_style_;
+  std::string fill_attributes_;
   std::optional<TextGroup> text_group_;
   std::optional<EmbeddedPng> png_;
   CellFormat image_format_;

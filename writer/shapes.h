@@ -59,20 +59,24 @@ class ShapeMemory {
       const KeyView parts = view(key);
       return hash(parts.attributes, hash(parts.shape, 0));
     }
-    // Eight bytes at a time: steps are whole numbers, and cheaper to mix than text of the same length.
+    // Sixteen bytes at a time, in two lanes with a multiplication each; the lanes are mixed at the end. A glyph's
+    // steps are many, and this is the only pass over them that a recurring glyph costs but for one comparison.
     static size_t hash(std::string_view bytes, uint64_t seed) {
-      constexpr uint64_t kFactor = 0x9e3779b97f4a7c15;
-      uint64_t value = (seed ^ bytes.size()) * kFactor;
-      size_t at = 0;
-      for (; at + 8 <= bytes.size(); at += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes.data() + at, 8);
-        value = (value ^ word) * kFactor;
-        value ^= value >> 29;
+      constexpr uint64_t kFactor = 0x9e3779b97f4a7c15, kOtherFactor = 0xc2b2ae3d27d4eb4f;
+      uint64_t first = (seed ^ bytes.size()) * kFactor, second = seed + kOtherFactor;
+      const char* at = bytes.data();
+      const char* const end = at + bytes.size();
+      for (; end - at >= 16; at += 16) {
+        uint64_t words[2];
+        std::memcpy(words, at, 16);
+        first = (first ^ words[0]) * kFactor;
+        second = (second ^ words[1]) * kOtherFactor;
       }
-      uint64_t rest = 0;
-      if (at < bytes.size()) std::memcpy(&rest, bytes.data() + at, bytes.size() - at);
-      value = (value ^ rest) * kFactor;
+      uint64_t rest[2] = {};
+      if (at != end) std::memcpy(rest, at, static_cast<size_t>(end - at));
+      first = (first ^ rest[0] ^ (second >> 31)) * kFactor;
+      second = (second ^ rest[1] ^ (first >> 29)) * kOtherFactor;
+      const uint64_t value = first ^ second;
       return value ^ (value >> 32);
     }
   };
