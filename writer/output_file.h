@@ -18,6 +18,25 @@ class OutputFile {
   // "#rrggbb".
   static std::array<char, kColorLength> color_text(Rgb color);
 
+  // Writes a whole number at `out`, which has room for kLongestNumber bytes, and returns its end. Most numbers in a
+  // picture are short, so those of one or two digits are written without the general conversion.
+  [[gnu::always_inline]] static char* write_int(char* out, int number) {
+    unsigned magnitude = static_cast<unsigned>(number);
+    if (number < 0) {
+      *out++ = '-';
+      magnitude = 0u - magnitude;
+    }
+    if (magnitude < 10) {
+      *out++ = static_cast<char>('0' + magnitude);
+    } else if (magnitude < 100) {
+      *out++ = static_cast<char>('0' + magnitude / 10);
+      *out++ = static_cast<char>('0' + magnitude % 10);
+    } else {
+      out = std::to_chars(out, out + kLongestNumber - 1, magnitude).ptr;
+    }
+    return out;
+  }
+
   explicit OutputFile(std::string path);
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -45,7 +64,10 @@ class OutputFile {
     return *this;
   }
   OutputFile& operator<<(char character) { return *this << std::string_view(&character, 1); }
-  OutputFile& operator<<(int number) { return write_number(number); }
+  OutputFile& operator<<(int number) {
+    advance(write_int(reserve(kLongestNumber), number));
+    return *this;
+  }
   OutputFile& operator<<(double number) { return write_number(number + 0.0, std::chars_format::general, 7); }  // no -0
   OutputFile& operator<<(Rgb color) { return *this << std::string_view(color_text(color).data(), kColorLength); }
   OutputFile& operator<<(const Transform& transform);

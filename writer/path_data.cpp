@@ -4,24 +4,6 @@
 
 namespace {
 
-// Most steps of a path are short, so those of one or two digits are written without the general conversion.
-[[gnu::always_inline]] inline char* write_number(char* out, int number) {
-  unsigned magnitude = static_cast<unsigned>(number);
-  if (number < 0) {
-    *out++ = '-';
-    magnitude = 0u - magnitude;
-  }
-  if (magnitude < 10) {
-    *out++ = static_cast<char>('0' + magnitude);
-  } else if (magnitude < 100) {
-    *out++ = static_cast<char>('0' + magnitude / 10);
-    *out++ = static_cast<char>('0' + magnitude % 10);
-  } else {
-    out = std::to_chars(out, out + OutputFile::kLongestNumber - 1, magnitude).ptr;
-  }
-  return out;
-}
-
 // How many numbers follow each letter.
 constexpr std::array<unsigned char, 128> kNumberCounts = [] {
   std::array<unsigned char, 128> counts{};
@@ -47,7 +29,7 @@ size_t write_path_text(OutputFile& file, std::span<const int> steps) {
     if (!follows_number) *out++ = letter;
     for (const int* const numbers_end = step + count; step != numbers_end; ++step) {
       if (follows_number && *step >= 0) *out++ = ' ';
-      out = write_number(out, *step);
+      out = OutputFile::write_int(out, *step);
       follows_number = true;
     }
     file.advance(out);

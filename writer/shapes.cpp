@@ -2,6 +2,8 @@
 
 namespace {
 
+char* append(char* out, std::string_view text) { return std::copy(text.begin(), text.end(), out); }
+
 // Returns the size of the shape's text.
 size_t write_path(OutputFile& file, const PathElement& element, int id) {
   file << "<path";
@@ -34,9 +36,13 @@ void ShapeMemory::write(OutputFile& file, const PathElement& element) {
     write_path(file, element, shape_found.id);
     return;
   }
-  file << "<use xlink:href=\"#s" << shape_found.id << '"';
+  // Most of a page of glyphs is this line, so it is made in one piece.
   const Point offset = element.origin - shape_found.origin;
-  if (offset.x) file.attribute("x", offset.x);
-  if (offset.y) file.attribute("y", offset.y);
-  file << "/>\n";
+  char* out = file.reserve(40 + 3 * OutputFile::kLongestNumber);
+  out = append(out, "<use xlink:href=\"#s");
+  out = OutputFile::write_int(out, shape_found.id);
+  *out++ = '"';
+  if (offset.x) out = append(OutputFile::write_int(append(out, " x=\""), offset.x), "\"");
+  if (offset.y) out = append(OutputFile::write_int(append(out, " y=\""), offset.y), "\"");
+  file.advance(append(out, "/>\n"));
 }
