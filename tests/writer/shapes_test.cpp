@@ -69,6 +69,22 @@ TEST_F(Shapes, KeepAFigureApartFromAStrokeThatDrawsOtherwise) {
   EXPECT_THAT(matches(read_file("out.svg"), "<path([^>]* fill=\"[^\"]*\" stroke=)"), IsEmpty());
 }
 
+// A stroke that begins where its figure does and has as many steps, or the same steps but fewer or more, still draws
+// otherwise.
+TEST_F(Shapes, KeepAFigureApartFromAStrokeThatDiffersAfterItsStart) {
+  stroke(0, 0);  // only for its style: the strokes below have it too
+  figure(0, 300);
+  polyline({10, 310, 90, 310, 90, 350});
+  curves({90, 350, 90, 395, 10, 390, 10, 310});  // a point moved
+  figure(100, 300);
+  polyline({110, 310, 190, 310, 190, 350});  // the curve left out
+  figure(200, 300);
+  outline(200, 300);
+  curves({210, 310, 230, 320, 260, 330, 290, 350});  // a step more
+  EXPECT_EQ(sketch(), "KKK. .... .... ....");
+  EXPECT_THAT(matches(read_file("out.svg"), "<path([^>]* fill=\"[^\"]*\" stroke=)"), IsEmpty());
+}
+
 TEST_F(Shapes, PlaceAShapeThatRecursByItsElementWhereverItIsDrawn) {
   // Each picture is a file of its own, with ids of its own.
   for (int picture = 0; picture < 2; ++picture) {
