@@ -14,27 +14,34 @@ constexpr int16_t kCurveDegree = 3;
 constexpr size_t kMaxRunPoints = INT16_MAX;
 static_assert((kMaxRunPoints - 1) % kCurveDegree == 0);
 
-void send_run(std::span<const IntPoint> points, bool curved) {
-  std::vector<TobzPoint>& run = device_state.run;
-  if (run.size() < points.size()) run.resize(points.size());
-  for (size_t i = 0; i < points.size(); ++i) {
-    run[i].x.integer = static_cast<int16_t>(points[i].x);
-    run[i].y.integer = static_cast<int16_t>(points[i].y);
+// Writes each point as the writer takes it, so far as all lie within its range, and answers whether they do.
+bool convert(std::span<const IntPoint> points, std::vector<TobzPoint>& converted) {
+  if (converted.size() < points.size()) converted.resize(points.size());
+  TobzPoint* out = converted.data();
+  for (const IntPoint point : points) {
+    if (!is_in_writer_range(point)) return false;
+    out->x.integer = static_cast<int16_t>(point.x);
+    out->y.integer = static_cast<int16_t>(point.y);
+    ++out;
   }
-  const auto count = static_cast<int16_t>(points.size());
+  return true;
+}
+
+void send_run(const TobzPoint* points, size_t size, bool curved) {
+  const auto count = static_cast<int16_t>(size);
   if (curved) {
-    to_writer<cgiPolyBezier>(&count, run.data(), &kCurveDegree);
+    to_writer<cgiPolyBezier>(&count, points, &kCurveDegree);
   } else {
-    to_writer<cgiPolyline>(count, run.data());
+    to_writer<cgiPolyline>(count, points);
   }
   poll_work(count / 8);
 }
 
-// Each run starts on the last point before it, so the writer can join them.
-void send_runs(const Outline& outline, PathUse use) {
-  const size_t size = outline.points.size();
+// Each run starts on the last point before it, so the writer can join them. `converted` holds the outline's points.
+void send_runs(std::span<const PathKind> kinds, const TobzPoint* converted, PathUse use) {
+  const size_t size = kinds.size();
   for (size_t next = 0; next < size;) {
-    const PathKind kind = outline.kinds[next];
+    const PathKind kind = kinds[next];
     if (kind == PATH_MOVETO || next == 0) {
       if (use == PathUse::kArea) to_writer<cgiNewRegion>();
       ++next;
@@ -42,9 +49,30 @@ void send_runs(const Outline& outline, PathUse use) {
     }
     const size_t first = next - 1;
     const size_t limit = std::min(size, first + kMaxRunPoints);
-    while (next < limit && outline.kinds[next] == kind) ++next;
-    send_run(outline.points.subspan(first, next - first), kind == PATH_CURVETO);
+    while (next < limit && kinds[next] == kind) ++next;
+    send_run(converted + first, next - first, kind == PATH_CURVETO);
   }
+}
+
+template <class T>
+bool same_items(std::span<const T> items, const std::vector<T>& kept) {
+  return items.size() == kept.size() && std::equal(items.begin(), items.end(), kept.begin());
+}
+
+// The outline's points as the writer takes them, or null when some lie outside its range. A stroke with the points of
+// the last area takes that area's conversion.
+const TobzPoint* converted_points(const Outline& outline, PathUse use) {
+  TobzDeviceState::SentArea& area = device_state.sent_area;
+  if (use == PathUse::kArea) {
+    area.points.assign(outline.points.begin(), outline.points.end());
+    area.kinds.assign(outline.kinds.begin(), outline.kinds.end());
+    area.in_range = convert(outline.points, area.converted);
+    return area.in_range ? area.converted.data() : nullptr;
+  }
+  if (same_items<IntPoint>(outline.points, area.points) && same_items(outline.kinds, area.kinds)) {
+    return area.in_range ? area.converted.data() : nullptr;
+  }
+  return convert(outline.points, device_state.run) ? device_state.run.data() : nullptr;
 }
 
 void send_fill_rule(FillRule rule) {
@@ -102,11 +130,14 @@ TobzColor psdv_color(const DevColor& color) {
 }
 
 void psdv_pathout(const Outline& outline, PathUse use) {
-  if (is_in_writer_range(outline.points)) {
-    send_runs(outline, use);
-  } else {
-    send_runs(confine_to_writer_range(outline, use).outline(), use);
+  if (const TobzPoint* converted = converted_points(outline, use)) {
+    send_runs(outline.kinds, converted, use);
+    return;
   }
+  IntPath confined = confine_to_writer_range(outline, use);
+  // The confined points lie within the range.
+  (void)convert(confined.points, device_state.run);
+  send_runs(confined.kinds, device_state.run.data(), use);
 }
 
 void send_polyline(const PolyLine& line) {

@@ -88,6 +88,15 @@ struct TobzDeviceState {
 
   // Buffers that keep their room from one call to the next.
   std::vector<TobzPoint> run;
+
+  // The last outline that a polygon sent, and its points as the writer takes them. A glyph's edge follows its fill
+  // with the very same points, which then need neither the range check nor the conversion again.
+  struct SentArea {
+    std::vector<IntPoint> points;
+    std::vector<PathKind> kinds;
+    std::vector<TobzPoint> converted;
+    bool in_range = false;
+  } sent_area;
   std::string text;
 };
 

@@ -119,10 +119,6 @@ class Confiner {
 
 }  // namespace
 
-bool is_in_writer_range(std::span<const IntPoint> points) {
-  return std::all_of(points.begin(), points.end(), [](IntPoint point) { return is_in_writer_range(point); });
-}
-
 IntPath confine_to_writer_range(const Outline& outline, PathUse use) {
   Confiner confiner(use);
   for (size_t first = 0, end; first < outline.points.size(); first = end) {

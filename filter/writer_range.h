@@ -17,7 +17,6 @@ constexpr bool is_in_writer_range(IntPoint point) {
 constexpr bool is_in_writer_range(const IntBox& box) {
   return is_in_writer_range(IntPoint{box.x0, box.y0}) && is_in_writer_range(IntPoint{box.x1, box.y1});
 }
-bool is_in_writer_range(std::span<const IntPoint> points);
 
 // The nearest point that the writer can take; fractions are dropped.
 template <class Number>

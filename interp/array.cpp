@@ -13,6 +13,7 @@ PSObject* slots_of(const PSObject& array) { return static_cast<PSObject*>(array.
 
 int store_elements(PSObject* slots, std::span<const PSObject> values, VMMode mode) {
   poll_work(static_cast<int64_t>(values.size()));
+  ++psc->array_changes;
   for (const PSObject& value : values) {
     if (mode == VMMODE_GLOBAL && psc->limit_access && is_local(value)) return fail(PSERR_INVALIDACCESS);
     store_slot(slots++, value, mode);

@@ -111,11 +111,12 @@ struct PsRunState {
   PsStack exstack;
   PsStack dictstack;  // changed only through interp/dictionary.h, which keeps the lookup cache true
   PsError error_code;
-  int32_t proc_depth;     // braces still open; while there are any, objects are collected and not executed
-  int32_t push_literal;   // the next object is pushed, not executed
-  int32_t limit_access;   // a local value may not be stored into a global container
-  uint64_t lookup_epoch;  // a name's cached lookup holds while it has this number
-  uint32_t stamp;         // of the innermost save
+  int32_t proc_depth;      // braces still open; while there are any, objects are collected and not executed
+  int32_t push_literal;    // the next object is pushed, not executed
+  int32_t limit_access;    // a local value may not be stored into a global container
+  uint64_t lookup_epoch;   // a name's cached lookup holds while it has this number
+  uint32_t stamp;          // of the innermost save
+  uint64_t array_changes;  // stores into arrays and frees of storage: a copy made of an array holds while this stays
 
   int32_t sentinel_count;  // nested runs whose sentinel is still on the execution stack
   int32_t line_count;

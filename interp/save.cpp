@@ -48,6 +48,7 @@ void undo(const ChangeRecord& record) {
 
 void undo_journals(int level) {
   forget_lookups();
+  ++psc->array_changes;
   for (int i = psc->save_level - 1; i >= level; --i) {
     for (ChangeRecord*& newest = psc->change_list[i]; newest; newest = newest->next) undo(*newest);
   }

@@ -144,6 +144,7 @@ void psmaddblk(int32_t* count, VMBlockTable** table, void* block, uint32_t size)
 
 int64_t psmfreeto(int32_t* count, VMBlockTable** table, int32_t mark) {
   int64_t freed = 0;
+  if (*count > mark) ++psc->array_changes;
   while (*count > mark) {
     const int slot = --*count % kVMChunkSize;
     std::free((*table)->blocks[slot]);

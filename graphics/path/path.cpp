@@ -137,10 +137,11 @@ int append_outline(Path& path, const Outline& outline, Point offset) {
     }
     return 0;
   }
-  const size_t wanted = path.points.size() + outline.points.size();
+  const size_t size = outline.points.size();
+  const size_t wanted = path.points.size() + size;
   if (wanted > path.points.capacity())
     path.points.reserve(std::max({wanted, 2 * path.points.capacity(), kFirstCapacity}));
-  for (size_t i = 0; i < outline.points.size(); ++i) {
+  for (size_t i = 0; i < size;) {
     const PathKind kind = outline.kinds[i];
     if (path.points.empty()) {
       if (kind != PATH_MOVETO) return fail(PSERR_NOCURRENTPOINT);
@@ -149,6 +150,14 @@ int append_outline(Path& path, const Outline& outline, Point offset) {
     }
     if (PATH_Size(path) >= kMaxPathPoints) return fail(PSERR_LIMITCHECK);
     path.points.push_back({kind, without_nan(offset + to_point(outline.points[i]))});
+    // The points after it that replace no moveto and stay within the limit need no checks.
+    const size_t first = ++i;
+    const size_t limit = std::min(size, first + (kMaxPathPoints - path.points.size()));
+    while (i < limit && !(outline.kinds[i] == PATH_MOVETO && outline.kinds[i - 1] == PATH_MOVETO)) ++i;
+    const size_t start = path.points.size();
+    path.points.resize(start + (i - first));
+    PathPoint* out = path.points.data() + start;
+    for (size_t j = first; j < i; ++j) *out++ = {outline.kinds[j], without_nan(offset + to_point(outline.points[j]))};
   }
   return 0;
 }
@@ -283,11 +292,13 @@ IntPath PATH_ReturnIntPath(const Path& path, int first, int count) {
   if (count < 1 || count > available) count = available;
   if (count > 0) poll_bytes(count * sizeof(PathPoint));
   IntPath copy;
-  copy.points.reserve(count);
-  copy.kinds.reserve(count);
-  for (const PathPoint& point : std::span(path.points).subspan(first, count)) {
-    copy.points.push_back(truncated(point.position));
-    copy.kinds.push_back(point.kind);
+  if (count <= 0) return copy;
+  copy.points.resize(count);
+  copy.kinds.resize(count);
+  const PathPoint* from = path.points.data() + first;
+  for (int i = 0; i < count; ++i) {
+    copy.points[i] = truncated(from[i].position);
+    copy.kinds[i] = from[i].kind;
   }
   return copy;
 }

@@ -78,6 +78,9 @@ int read_font(const PSObject& dictionary, FontState& font) {
   font.dictionary = dictionary;
   // Where the encoding stays the same, so does the table, and with it what the device has worked out from it.
   font.glyph_names = gxs->font.glyph_names;
+  font.names_source = gxs->font.names_source;
+  font.names_source_length = gxs->font.names_source_length;
+  font.names_array_changes = gxs->font.names_array_changes;
   if (read_kind(font) || read_matrix(font)) return 1;
   if (font.kind != kCompositeFont && psftenc(font)) return 1;
   if (font.glyph_source() == kType1Font && read_private(font)) return 1;
@@ -169,6 +172,10 @@ int set_descendant_font(const PSObject& font, const FontState& parent) {
 int psftenc(FontState& font) {
   const PSObject* encoding = psdsrch(font.dictionary.dictionary(), text_cache().encoding_key);
   if (!encoding || encoding->type != PSTYPE_ARRAY) return fail(PSERR_INVALIDFONT);
+  if (font.glyph_names && font.names_source == encoding->storage() && font.names_source_length == encoding->length &&
+      font.names_array_changes == psc->array_changes) {
+    return 0;
+  }
   // Documents often fill in only the codes that they use.
   GlyphNames names{};
   const std::span<const PSObject> elements = encoding->elements();
@@ -176,6 +183,9 @@ int psftenc(FontState& font) {
     if (elements[code].type == PSTYPE_NAME) names[code] = elements[code].text().data();
   }
   if (!font.glyph_names || *font.glyph_names != names) font.glyph_names = make_charged<GlyphNames>(names);
+  font.names_source = encoding->storage();
+  font.names_source_length = encoding->length;
+  font.names_array_changes = psc->array_changes;
   return 0;
 }
 

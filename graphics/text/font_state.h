@@ -29,8 +29,12 @@ struct FontState {
   PSObject glyph_procedure;
   bool builds_by_name = false;  // the procedure is BuildGlyph, not BuildChar
   int32_t device_id = 0;
-  const char* name = "";                            // interned
-  std::shared_ptr<const GlyphNames> glyph_names;    // of every font but a composite one
+  const char* name = "";                          // interned
+  std::shared_ptr<const GlyphNames> glyph_names;  // of every font but a composite one
+  // The Encoding that `glyph_names` was read from, which holds while no array has changed since.
+  const void* names_source = nullptr;
+  int32_t names_source_length = 0;
+  uint64_t names_array_changes = 0;
   std::shared_ptr<const GlyphWidths> glyph_widths;  // of an embedded font
 
   bool exists() const { return dictionary.type == PSTYPE_DICT; }
