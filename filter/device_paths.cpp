@@ -1,6 +1,8 @@
 #include "filter/device_paths.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "base/poll.h"
@@ -27,52 +29,75 @@ bool convert(std::span<const IntPoint> points, std::vector<TobzPoint>& converted
   return true;
 }
 
-void send_run(const TobzPoint* points, size_t size, bool curved) {
-  const auto count = static_cast<int16_t>(size);
-  if (curved) {
-    to_writer<cgiPolyBezier>(&count, points, &kCurveDegree);
-  } else {
-    to_writer<cgiPolyline>(count, points);
-  }
-  poll_work(count / 8);
-}
-
-// Each run starts on the last point before it, so the writer can join them. `converted` holds the outline's points.
-void send_runs(std::span<const PathKind> kinds, const TobzPoint* converted, PathUse use) {
+// Each run starts on the last point before it, so the writer can join them.
+void plan_steps(std::span<const PathKind> kinds, std::vector<OutlineStep>& steps) {
+  steps.clear();
   const size_t size = kinds.size();
   for (size_t next = 0; next < size;) {
     const PathKind kind = kinds[next];
     if (kind == PATH_MOVETO || next == 0) {
-      if (use == PathUse::kArea) to_writer<cgiNewRegion>();
+      steps.push_back({static_cast<uint32_t>(next), 0, false});
       ++next;
       continue;
     }
     const size_t first = next - 1;
     const size_t limit = std::min(size, first + kMaxRunPoints);
     while (next < limit && kinds[next] == kind) ++next;
-    send_run(converted + first, next - first, kind == PATH_CURVETO);
+    steps.push_back({static_cast<uint32_t>(first), static_cast<uint16_t>(next - first), kind == PATH_CURVETO});
+  }
+}
+
+// `converted` holds the outline's points as the writer takes them.
+void send_steps(std::span<const OutlineStep> steps, const TobzPoint* converted, PathUse use) {
+  for (const OutlineStep& step : steps) {
+    if (step.count == 0) {
+      if (use == PathUse::kArea) to_writer<cgiNewRegion>();
+      continue;
+    }
+    const auto count = static_cast<int16_t>(step.count);
+    if (step.curved) {
+      to_writer<cgiPolyBezier>(&count, converted + step.first, &kCurveDegree);
+    } else {
+      to_writer<cgiPolyline>(count, converted + step.first);
+    }
+    poll_work(count / 8);
   }
 }
 
 template <class T>
 bool same_items(std::span<const T> items, const std::vector<T>& kept) {
-  return items.size() == kept.size() && std::equal(items.begin(), items.end(), kept.begin());
+  static_assert(std::has_unique_object_representations_v<T>);
+  return items.size() == kept.size() &&
+         (items.empty() || std::memcmp(items.data(), kept.data(), items.size_bytes()) == 0);
 }
 
-// The outline's points as the writer takes them, or null when some lie outside its range. A stroke with the points of
-// the last area takes that area's conversion.
-const TobzPoint* converted_points(const Outline& outline, PathUse use) {
+void send_converted(std::span<const IntPoint> points, std::span<const PathKind> kinds, PathUse use) {
+  (void)convert(points, device_state.run);
+  plan_steps(kinds, device_state.steps);
+  send_steps(device_state.steps, device_state.run.data(), use);
+}
+
+// A stroke with the points of the last area takes that area's conversion and steps. Answers false when some points lie
+// outside the writer's range, and nothing has been sent.
+bool send_within_range(const Outline& outline, PathUse use) {
   TobzDeviceState::SentArea& area = device_state.sent_area;
   if (use == PathUse::kArea) {
     area.points.assign(outline.points.begin(), outline.points.end());
     area.kinds.assign(outline.kinds.begin(), outline.kinds.end());
     area.in_range = convert(outline.points, area.converted);
-    return area.in_range ? area.converted.data() : nullptr;
+    if (!area.in_range) return false;
+    plan_steps(outline.kinds, area.steps);
+    send_steps(area.steps, area.converted.data(), use);
+    return true;
   }
   if (same_items<IntPoint>(outline.points, area.points) && same_items(outline.kinds, area.kinds)) {
-    return area.in_range ? area.converted.data() : nullptr;
+    if (area.in_range) send_steps(area.steps, area.converted.data(), use);
+    return area.in_range;
   }
-  return convert(outline.points, device_state.run) ? device_state.run.data() : nullptr;
+  if (!convert(outline.points, device_state.run)) return false;
+  plan_steps(outline.kinds, device_state.steps);
+  send_steps(device_state.steps, device_state.run.data(), use);
+  return true;
 }
 
 void send_fill_rule(FillRule rule) {
@@ -130,14 +155,10 @@ TobzColor psdv_color(const DevColor& color) {
 }
 
 void psdv_pathout(const Outline& outline, PathUse use) {
-  if (const TobzPoint* converted = converted_points(outline, use)) {
-    send_runs(outline.kinds, converted, use);
-    return;
-  }
-  IntPath confined = confine_to_writer_range(outline, use);
+  if (send_within_range(outline, use)) return;
   // The confined points lie within the range.
-  (void)convert(confined.points, device_state.run);
-  send_runs(confined.kinds, device_state.run.data(), use);
+  const IntPath confined = confine_to_writer_range(outline, use);
+  send_converted(confined.points, confined.kinds, use);
 }
 
 void send_polyline(const PolyLine& line) {

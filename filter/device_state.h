@@ -57,6 +57,14 @@ struct DeviceImage {
   std::vector<uint8_t> rows;
 };
 
+// A step in sending an outline: a run of lines or curves that starts on point `first`, or without points the start of
+// a subpath.
+struct OutlineStep {
+  uint32_t first;
+  uint16_t count;
+  bool curved;
+};
+
 struct TobzDeviceState {
   // From the driver.
   bool driver_running = false;
@@ -88,13 +96,15 @@ struct TobzDeviceState {
 
   // Buffers that keep their room from one call to the next.
   std::vector<TobzPoint> run;
+  std::vector<OutlineStep> steps;
 
-  // The last outline that a polygon sent, and its points as the writer takes them. A glyph's edge follows its fill
-  // with the very same points, which then need neither the range check nor the conversion again.
+  // The last outline that a polygon sent, with its steps and its points as the writer takes them. A glyph's edge
+  // follows its fill with the very same points, which then need neither the range check nor the conversion again.
   struct SentArea {
     std::vector<IntPoint> points;
     std::vector<PathKind> kinds;
     std::vector<TobzPoint> converted;
+    std::vector<OutlineStep> steps;
     bool in_range = false;
   } sent_area;
   std::string text;

@@ -67,18 +67,21 @@ int draw_span(Segment span, const DevColor& color) {
 
 int fill_path(FillPolygon polygon, Path* own_path, IntPath* filled = nullptr) {
   const Path* path = own_path ? own_path : &*gxs->path;
-  IntPath copy = PATH_ReturnIntPath(*path);
+  // Points that are not scaled for the output stay as they were, so the caller can take the polygon's own.
+  const bool is_unscaled = gxs->x_output_scale == kUnitOutputScale && gxs->y_output_scale == kUnitOutputScale;
+  IntPath own_copy;
+  IntPath& copy = filled && is_unscaled ? *filled : own_copy;
+  copy_int_path(*path, copy);
   polygon.outline = copy.outline();
   const FillRoute route = pspemchk(polygon);
   if (route != FillRoute::kDevice || !gxc->has(DCAP_POLY_CURVES)) {
-    PATH_FreeIntPath(copy);
     Path& edited = own_path ? *own_path : gxs->path.edit();
     if (reduce_to_polygons(edited)) return 1;
     path = &edited;
-    copy = PATH_ReturnIntPath(edited);
+    copy_int_path(edited, copy);
   }
   polygon.outline = {copy.points, copy.kinds, path->attachments};
-  if (filled) *filled = copy;
+  if (filled && &copy != filled) *filled = copy;
   return pspoly(polygon, route);
 }
 

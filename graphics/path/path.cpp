@@ -71,6 +71,16 @@ void copy_attachments(Path& path, const Path& source, int offset) {
 
 bool starts_subpath(const PathPoint& point) { return point.kind == PATH_MOVETO; }
 
+void append_int_points(std::span<const PathPoint> points, IntPath& copy) {
+  poll_bytes(points.size() * sizeof(PathPoint));
+  copy.points.reserve(copy.points.size() + points.size());
+  copy.kinds.reserve(copy.kinds.size() + points.size());
+  for (const PathPoint& point : points) {
+    copy.points.push_back(truncated(point.position));
+    copy.kinds.push_back(point.kind);
+  }
+}
+
 bool repeats(const PathPoint& before, const PathPoint& point, float tolerance) {
   const Point step = point.position - before.position;
   return before.kind == PATH_LINETO && point.kind == PATH_LINETO && std::abs(step.x) < tolerance &&
@@ -290,15 +300,13 @@ IntPath PATH_ReturnIntPath(const Path& path, int first, int count) {
   first = std::max(0, std::min(first, PATH_Size(path) - 1));
   const int available = PATH_Size(path) - first;
   if (count < 1 || count > available) count = available;
-  if (count > 0) poll_bytes(count * sizeof(PathPoint));
   IntPath copy;
-  if (count <= 0) return copy;
-  copy.points.resize(count);
-  copy.kinds.resize(count);
-  const PathPoint* from = path.points.data() + first;
-  for (int i = 0; i < count; ++i) {
-    copy.points[i] = truncated(from[i].position);
-    copy.kinds[i] = from[i].kind;
-  }
+  if (count > 0) append_int_points(std::span(path.points).subspan(first, count), copy);
   return copy;
+}
+
+void copy_int_path(const Path& path, IntPath& copy) {
+  copy.points.clear();
+  copy.kinds.clear();
+  if (!path.points.empty()) append_int_points(path.points, copy);
 }

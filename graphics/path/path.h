@@ -120,5 +120,8 @@ void PATH_AdjustAttached(Path& path, int index, int added);
 // The integer copy of a range of points; a count below 1 means up to the end.
 IntPath PATH_ReturnIntPath(const Path& path, int first = 0, int count = 0);
 
+// The integer copy of all points, made in room that the copy already has.
+void copy_int_path(const Path& path, IntPath& copy);
+
 // Gives back the storage of an integer copy before its scope ends.
 inline void PATH_FreeIntPath(IntPath& copy) { copy = {}; }

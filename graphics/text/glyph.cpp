@@ -104,7 +104,7 @@ int make_glyph(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* glyph) {
 int draw_glyph_edge(const Path& path, IntPath& points) {
   PolyLine line;
   if (paint_color(&line.color)) return 1;
-  if (points.points.empty()) points = PATH_ReturnIntPath(path);
+  if (points.points.empty()) copy_int_path(path, points);
   line.outline = points.outline();
   return pslinout(line);
 }
@@ -134,7 +134,11 @@ int code_of(GlyphId id) {
 
 int psglyphfill(Path& path) {
   if (gxs->no_paint) return 0;
+  // A glyph that the colour procedures show while this one is drawn needs room of its own.
+  IntPath own_points;
+  IntPath& filled = psc->glyph_fill ? own_points : text_cache().glyph_points;
+  filled.points.clear();
+  filled.kinds.clear();
   const ScopedValue filling(psc->glyph_fill, 1);
-  IntPath filled;
   return fill_own_path(FillRule::kNonzero, path, &filled) || (!psc->no_glyph_outline && draw_glyph_edge(path, filled));
 }

@@ -28,6 +28,9 @@ struct TextCache {
 
   DeviceSelection selection;
   OutlineCache outlines;
+
+  // The points of the glyph being drawn, in room that is kept from one glyph to the next.
+  IntPath glyph_points;
 };
 
 // The current context's cache. It is a counted object, and so goes with all the others at shut-down.
