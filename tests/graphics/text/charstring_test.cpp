@@ -124,6 +124,8 @@ TEST(Charstring, AGlyphShownBeforeFollowsChangesToTheFont) {
       {shown + "Private /Subrs get 0 get 0 " + charstring("2 vlineto") + "putinterval" + kTrace,
        "0 0 /M 0 2 /L 9 0 /M"},
       {shown + "Encoding 97 /b put" + kTrace, "8 0 /M"},
+      {shown + "Encoding 96 [ /b /b ] putinterval" + kTrace, "8 0 /M"},
+      {shown + "save Encoding 97 /b put 0 0 moveto (a) show restore" + kTrace, "0 0 /M 1 0 /L 9 0 /M"},
       {shown + "Encoding 97 /none put" + kTrace, "0 0 /M"},
       {shown + "Encoding 97 null put CharStrings /.notdef " + charstring("0 3 hsbw") + "put" + kTrace, "3 0 /M"},
   });
