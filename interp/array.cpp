@@ -13,7 +13,6 @@ PSObject* slots_of(const PSObject& array) { return static_cast<PSObject*>(array.
 
 int store_elements(PSObject* slots, std::span<const PSObject> values, VMMode mode) {
   poll_work(static_cast<int64_t>(values.size()));
-  ++psc->array_changes;
   for (const PSObject& value : values) {
     if (mode == VMMODE_GLOBAL && psc->limit_access && is_local(value)) return fail(PSERR_INVALIDACCESS);
     store_slot(slots++, value, mode);
@@ -52,6 +51,7 @@ int psaput(const PSObject& array, int32_t index, const PSObject& value) { return
 int psaputin(const PSObject& array, int32_t index, std::span<const PSObject> values) {
   if (!array.holds_range(index, saturate<int32_t>(values.size()))) return fail(PSERR_RANGECHECK);
   if (array.access() != PSACCESS_UNLIMITED) return fail(PSERR_INVALIDACCESS);
+  ++psc->array_changes;
   PSObject* const slots = slots_of(array) + index;
   // Which VM the array lies in matters neither to a simple value nor to a slot that this save has journalled.
   const bool mode_matters = values.size() != 1 || values[0].is_composite() || slots->stamp != psc->stamp;
