@@ -8,8 +8,9 @@
 #include "interp/object.h"
 #include "runtime/numeric.h"
 
-// Arrays may contain themselves, or share their parts so often that a walk would never end. `==`, `bind` and
-// `writeobject` give up with `limitcheck` after this many elements.
+// Arrays may contain themselves, or share their parts so often that a walk would never end. `==` and `writeobject`
+// give up with `limitcheck` after this many elements; `bind` walks an array again only where it meets it nearer
+// the top.
 constexpr int64_t kMaxElementsWalked = int64_t{1} << 22;
 
 // How deep `==` and `writeobject` follow arrays and dictionaries.

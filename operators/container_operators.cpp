@@ -2,6 +2,8 @@
 // stores into arrays, and nowhere else.
 
 #include <array>
+#include <map>
+#include <utility>
 
 #include "graphics/gstate.h"
 #include "interp/dictionary.h"
@@ -180,6 +182,8 @@ int bind_name(const PSObject& array, int32_t index) {
 }
 
 // proc -> proc, with the names of operators in it and in its arrays replaced by the operators
+// Arrays nested deeper than kMaxBindDepth stay as they are. An array is walked again only where it is met nearer the
+// top than before, so a procedure that contains itself, or that shares its parts many times over, is soon done.
 int op_bind() {
   struct Position {
     PSObject array;
@@ -188,9 +192,11 @@ int op_bind() {
   PSObject* procedure;
   if (psopget1(kArray, &procedure, 0)) return 1;
   std::array<Position, kMaxBindDepth> enclosing;
+  std::map<std::pair<uint64_t, uint16_t>, size_t> nearest_walk;  // the least depth at which each array was walked
   size_t depth = 0;
   Position here{*procedure};
-  for (int64_t steps = 0; steps < kMaxElementsWalked; ++steps) {
+  nearest_walk.try_emplace({here.array.value, here.array.length}, 0);
+  while (true) {
     poll_work();
     if (here.next == here.array.length) {
       if (depth == 0) return 0;
@@ -200,12 +206,12 @@ int op_bind() {
     const int32_t index = here.next++;
     const PSObject element = here.array.elements()[index];
     if (element.type == PSTYPE_NAME && element.is_executable() && bind_name(here.array, index)) return 1;
-    if (element.type == PSTYPE_ARRAY && element.length > 0) {
-      if (depth == kMaxBindDepth) break;
-      enclosing[depth++] = std::exchange(here, {element});
-    }
+    if (element.type != PSTYPE_ARRAY || element.length == 0 || depth == kMaxBindDepth) continue;
+    const auto [walk, first] = nearest_walk.try_emplace({element.value, element.length}, depth + 1);
+    if (!first && walk->second <= depth + 1) continue;
+    walk->second = depth + 1;
+    enclosing[depth++] = std::exchange(here, {element});
   }
-  return fail(PSERR_LIMITCHECK);
 }
 
 constexpr OperatorEntry kEntries[] = {

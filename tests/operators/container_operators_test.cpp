@@ -132,8 +132,25 @@ TEST(Bind, ReplacesOperatorNamesAtEveryDepth) {
   });
 }
 
+// Bind goes 32 levels deep: what lies deeper stays as it is, and bind never fails for it.
+TEST(Bind, LeavesWhatLiesDeeperThanItsLimitAndEnds) {
+  // A prolog that builds each procedure out of those before it, as that of a PDF converter does with //.
+  const std::string chain = "/p {add} def 40 {/p [/p load /p load /sub cvx] cvx def} repeat /p load bind ";
+  expect_results({
+      {"{add} 33 {[exch]} repeat bind 33 {0 get} repeat", "{add}"},
+      {"{add} 33 {[exch]} repeat bind 32 {0 get} repeat", "[{add}]"},
+      {"{add 0} dup dup 1 exch put bind 0 get", "--add--"},
+      {"1 array dup dup 0 exch put bind 0 get 0 get 0 get length", "1"},
+      {"[1] 30 {[exch 999 {dup} repeat]} repeat bind 30 {0 get} repeat", "[1]"},
+      {chain + "dup 2 get exch 40 {0 get} repeat 0 get", "--sub-- add"},
+      {chain + "dup 32 {0 get} repeat 2 get exch 33 {0 get} repeat 2 get", "--sub-- sub"},
+      // An array that is met nearer the top than where it was walked before is walked again from there.
+      {"/q {add} 31 {[exch]} repeat def [[[[q]]] q] cvx bind 1 get 31 {0 get} repeat", "{--add--}"},
+  });
+}
+
 TEST(Walks, EndInLimitcheckForObjectsWithoutEnd) {
-  for (const std::string walk : {"bind", "==", "(%stdout) (w) file exch 0 writeobject"}) {
+  for (const std::string walk : {"==", "(%stdout) (w) file exch 0 writeobject"}) {
     expect_results({
         {"1 array dup dup 0 exch put " + walk, "error: limitcheck"},
         {"[1] 30 {[exch 999 {dup} repeat]} repeat " + walk, "error: limitcheck"},
