@@ -31,6 +31,57 @@ constexpr NamedGlyph kFurtherGlyphs[VEK_FURTHER_GLYPH_COUNT] = {VEK_FURTHER_GLYP
 
 DeviceFont& font = device_state.font;
 
+struct FreeFace {
+  std::string_view free_name;
+  std::string_view standard_name;
+};
+
+// The free fonts whose metrics the 35 standard faces have, and of which the built-in fonts are made. Documents
+// that were made where these are installed name them so.
+constexpr FreeFace kFreeFaces[] = {
+    {"NimbusMonoPS-Regular", "Courier"},
+    {"NimbusMonoPS-Italic", "Courier-Oblique"},
+    {"NimbusMonoPS-Bold", "Courier-Bold"},
+    {"NimbusMonoPS-BoldItalic", "Courier-BoldOblique"},
+    {"NimbusSans-Regular", "Helvetica"},
+    {"NimbusSans-Italic", "Helvetica-Oblique"},
+    {"NimbusSans-Bold", "Helvetica-Bold"},
+    {"NimbusSans-BoldItalic", "Helvetica-BoldOblique"},
+    {"NimbusRoman-Regular", "Times-Roman"},
+    {"NimbusRoman-Italic", "Times-Italic"},
+    {"NimbusRoman-Bold", "Times-Bold"},
+    {"NimbusRoman-BoldItalic", "Times-BoldItalic"},
+    {"StandardSymbolsPS", "Symbol"},
+    {"URWGothic-Book", "AvantGarde-Book"},
+    {"URWGothic-BookOblique", "AvantGarde-BookOblique"},
+    {"URWGothic-Demi", "AvantGarde-Demi"},
+    {"URWGothic-DemiOblique", "AvantGarde-DemiOblique"},
+    {"URWBookman-Demi", "Bookman-Demi"},
+    {"URWBookman-DemiItalic", "Bookman-DemiItalic"},
+    {"URWBookman-Light", "Bookman-Light"},
+    {"URWBookman-LightItalic", "Bookman-LightItalic"},
+    {"NimbusSansNarrow-Regular", "Helvetica-Narrow"},
+    {"NimbusSansNarrow-Oblique", "Helvetica-Narrow-Oblique"},
+    {"NimbusSansNarrow-Bold", "Helvetica-Narrow-Bold"},
+    {"NimbusSansNarrow-BoldOblique", "Helvetica-Narrow-BoldOblique"},
+    {"C059-Roman", "NewCenturySchlbk-Roman"},
+    {"C059-Italic", "NewCenturySchlbk-Italic"},
+    {"C059-Bold", "NewCenturySchlbk-Bold"},
+    {"C059-BdIta", "NewCenturySchlbk-BoldItalic"},
+    {"P052-Roman", "Palatino-Roman"},
+    {"P052-Italic", "Palatino-Italic"},
+    {"P052-Bold", "Palatino-Bold"},
+    {"P052-BoldItalic", "Palatino-BoldItalic"},
+    {"Z003-MediumItalic", "ZapfChancery-MediumItalic"},
+    {"D050000L", "ZapfDingbats"},
+};
+
+// The standard name of a face that is named after its free font, or else the name itself.
+std::string_view standard_name(std::string_view name) {
+  const auto found = std::ranges::find(kFreeFaces, name, &FreeFace::free_name);
+  return found == std::end(kFreeFaces) ? name : found->standard_name;
+}
+
 uint16_t code_in(std::span<const NamedGlyph> table, std::string_view name) {
   const auto found =
       std::partition_point(table.begin(), table.end(), [&](const auto& glyph) { return glyph.name < name; });
@@ -136,15 +187,18 @@ IntPath decode_outline(std::span<const int16_t> words, double stretch) {
 }  // namespace
 
 int find_device_font(FontRequest& request) {
-  for (int32_t id = 0; id < font_count(); ++id) {
-    if (font_name(id) != request.font_name) continue;
-    if (request.kind == FontAction::kLoad) {
-      request.font_id = id;
-      request.matrix = kDeviceFontMatrix;
-      request.built_in_encoding = encoding_of(request.font_name);
-      request.font_box = font_box(id);
+  // A host's font map may name the free font itself.
+  for (const std::string_view name : {std::string_view(request.font_name), standard_name(request.font_name)}) {
+    for (int32_t id = 0; id < font_count(); ++id) {
+      if (font_name(id) != name) continue;
+      if (request.kind == FontAction::kLoad) {
+        request.font_id = id;
+        request.matrix = kDeviceFontMatrix;
+        request.built_in_encoding = encoding_of(name);
+        request.font_box = font_box(id);
+      }
+      return 0;
     }
-    return 0;
   }
   return 1;
 }

@@ -13,8 +13,9 @@ struct DeviceGlyph {
   uint16_t code;
 };
 
-// Answers a query or a load from the font map or, when that is empty, the device's own list. Answers 1 for no such
-// font.
+// Answers a query or a load from the font map or, when that is empty, the device's own list. A standard face is found
+// by the name of the free font that it is made from too, such as NimbusSans-Regular for Helvetica. Answers 1 for no
+// such font.
 int find_device_font(FontRequest& request);
 
 // Whether the letters A to Z of the request's font dictionary have their usual codes.

@@ -125,4 +125,51 @@ TEST(Text, DeviceFontsReplaceEmbeddedOnesButKeepTheirWidths) {
   EXPECT_THAT(host.draw(program("SymbolEncoding"), {"WidthTable", "Text"}), IsEmpty());
 }
 
+// Documents made where the free fonts are installed name the standard faces after them.
+TEST(Text, TheFreeFontsNamesSelectTheStandardFaces) {
+  const std::pair<std::string, std::string> faces[] = {
+      {"NimbusMonoPS-Regular", "Courier"},
+      {"NimbusMonoPS-BoldItalic", "Courier-BoldOblique"},
+      {"NimbusSans-Regular", "Helvetica"},
+      {"NimbusSans-Bold", "Helvetica-Bold"},
+      {"NimbusSans-Italic", "Helvetica-Oblique"},
+      {"NimbusSans-BoldItalic", "Helvetica-BoldOblique"},
+      {"NimbusRoman-Regular", "Times-Roman"},
+      {"NimbusRoman-Bold", "Times-Bold"},
+      {"StandardSymbolsPS", "Symbol"},
+      {"URWGothic-Book", "AvantGarde-Book"},
+      {"URWGothic-DemiOblique", "AvantGarde-DemiOblique"},
+      {"URWBookman-Light", "Bookman-Light"},
+      {"URWBookman-DemiItalic", "Bookman-DemiItalic"},
+      {"NimbusSansNarrow-Regular", "Helvetica-Narrow"},
+      {"NimbusSansNarrow-BoldOblique", "Helvetica-Narrow-BoldOblique"},
+      {"C059-Roman", "NewCenturySchlbk-Roman"},
+      {"C059-BdIta", "NewCenturySchlbk-BoldItalic"},
+      {"P052-Roman", "Palatino-Roman"},
+      {"P052-Italic", "Palatino-Italic"},  // which is not built in, and so is Courier
+      {"Z003-MediumItalic", "ZapfChancery-MediumItalic"},
+      {"D050000L", "ZapfDingbats"},
+  };
+  TestHost host;
+  const auto shown = [&](const std::string& face) {
+    return last(2, host.draw("/" + face + " 100 selectfont 10 20 moveto (a!) show", {"TextFontIndex", "Text"}));
+  };
+  for (const auto& [free_name, standard_name] : faces) {
+    const Lines standard = shown(standard_name);
+    EXPECT_THAT(standard, Contains(StartsWith("Text"))) << standard_name;
+    EXPECT_EQ(shown(free_name), standard) << free_name;
+  }
+  EXPECT_THAT(shown("NimbusSans-Regular"), ElementsAre("TextFontIndex 5", "Text 10,20 (a!) 1"));
+  EXPECT_THAT(shown("StandardSymbolsPS"), ElementsAre("TextFontIndex 13", "Text 10,20 (a!) 22"));
+  EXPECT_THAT(shown("NimbusSans-Light"), ElementsAre("TextFontIndex 1", "Text 10,20 (a!) 1"));
+  EXPECT_EQ(host.import("/NimbusSans-Bold findfont /FontName get /NimbusSans-Bold ne { renamed } if"), VEK_OK);
+  host.escape(VEK_ESCAPE_DEVICE_FONTS);
+  const std::string copy =
+      "/NimbusSans-Regular << /FontType 3 /FontMatrix [.001 0 0 .001 0 0] /FontBBox [0 0 1 1] "
+      "/Encoding StandardEncoding /BuildChar { pop pop 404 0 setcharwidth } >> definefont pop ";
+  EXPECT_THAT(
+      last(2, host.draw(copy + "/NimbusSans-Regular 100 selectfont 0 0 moveto (A) show", {"TextFontIndex", "Text"})),
+      ElementsAre("TextFontIndex 5", "Text 0,0 (A) 2"));
+}
+
 }  // namespace
