@@ -72,14 +72,21 @@ void psgsini(GState* state) {
 }
 
 int psgsave() {
-  if (psc->gstate_depth == kGStateStackSize - 1) return -fail(PSERR_LIMITCHECK);
+  const int depth = psc->gstate_depth;
+  const bool beyond = depth >= kGStateStackSize - 1 && !(depth < kGStateSlots - 1 && running_own_code());
+  if (beyond) return -fail(PSERR_LIMITCHECK);
   psgscopy(gxs[0], &gxs[1]);
   ++gxs;
   return psc->gstate_depth++;
 }
 
+int save_own_gstate() {
+  const OwnRoom own;
+  return psgsave();
+}
+
 int psgrestor(int level) {
-  if (level < kPreviousGState || level >= kGStateStackSize - 1) return fail(PSERR_UNREGISTERED);
+  if (level < kPreviousGState || level >= kGStateSlots - 1) return fail(PSERR_UNREGISTERED);
   if (level == kPreviousGState) {
     if (psc->gstate_depth == 0) {
       psgsini(gxs);

@@ -40,7 +40,11 @@ class CopyOnWrite {
 using SharedPath = CopyOnWrite<Path, PATH_Clone>;
 using SharedColorSpace = CopyOnWrite<CSpace, CSPACE_Clone>;
 
+// A document can nest one gsave fewer than the stack has states. The interpreter's own code may go beyond, into
+// states of its own (see PsStack in interp/context.h).
 constexpr int kGStateStackSize = 32;
+constexpr int kOwnGStates = 4;
+constexpr int kGStateSlots = kGStateStackSize + kOwnGStates;
 constexpr int kMaxClipLevels = 15;
 
 // The output scale of an axis that has the resolution of the device grid.
@@ -136,10 +140,13 @@ int psgrestor(int level);
 // Makes a copy of a state the current one, and tells the device the clip and font.
 int set_current_gstate(const GState& state);
 
-// Undoes a psgsave when its scope is left, leaving a pending error as it is.
+// The interpreter's own psgsave, which may go into the states above the document's.
+int save_own_gstate();
+
+// Undoes a psgsave of the interpreter's own when its scope is left, leaving a pending error as it is.
 class SavedGState {
  public:
-  SavedGState() : depth_(psgsave()) {}
+  SavedGState() : depth_(save_own_gstate()) {}
   ~SavedGState();
   SavedGState(const SavedGState&) = delete;
   SavedGState& operator=(const SavedGState&) = delete;

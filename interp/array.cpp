@@ -28,6 +28,7 @@ int psacreat(PSObject* array, uint8_t attributes, int32_t count) {
   auto* const slots = static_cast<PSObject*>(psalloc(count * sizeof(PSObject)));
   // A new local array goes with its save and needs no journal; a global one does as soon as it takes a local value.
   std::fill_n(slots, count, PSObject{.stamp = current_vm_mode() == VMMODE_LOCAL ? psc->stamp : 0});
+  if (psc->making_prolog) attributes |= PSATTR_PROLOG;
   *array = composite_object(PSTYPE_ARRAY, slots, count).with_attributes(attributes);
   return 0;
 }

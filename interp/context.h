@@ -31,7 +31,11 @@ struct VMRegistry;
 // Takes a code and a record of graphics/device.h, and answers 0 for success.
 using DeviceProc = int (*)(int code, void* argument);
 
+// A document's save levels run from 1 to kMaxSaveLevel, so it can have one save fewer open at once. The interpreter's
+// own code may go beyond, into levels of its own (see kOwnOperands).
 constexpr int kMaxSaveLevel = 16;
+constexpr int kOwnSaveLevels = 2;
+constexpr int kSaveLevelSlots = kMaxSaveLevel + kOwnSaveLevels;
 
 // The entries above each stack's limit that become usable at the first error, so that its handler has room.
 constexpr int kStackReserve = 10;
@@ -40,12 +44,29 @@ constexpr int kDictionaryStackReserve = 2;
 // The entries above the operand stack's limit in which the body of a long procedure is collected.
 constexpr int kProcedureReserve = kMaxLength;
 
+// The entries above each stack's limit and reserve that only the interpreter's own code uses: the prolog's procedures,
+// the C++ code that works for the document (such as the call of a glyph procedure or of a font's OtherSubrs) and error
+// handling. So what runs on the document's behalf takes nothing of the document's room. A procedure of the document's
+// that the C++ code calls back gets the room that the document had when it called, and not what the interpreter has
+// pushed since (see psrunproc); the document's code never gets beyond own_end.
+constexpr int kOwnOperands = 100;
+constexpr int kOwnExecutionEntries = 100;
+constexpr int kOwnDictionaries = 8;
+
 struct PsStack {
-  int32_t limit;
+  int32_t limit;  // the document's, perhaps raised for a procedure that the interpreter calls back
   int32_t count;
   PSObject* base;
+  int32_t own_end;  // the count that the interpreter's own code may reach
 
-  bool has_room(int entries) const { return entries <= limit - count; }
+  // Whether the code that runs now may push so many entries.
+  bool has_room(int entries) const { return within_limit(entries) || has_own_room(entries); }
+  // Whether they fit within the limit, which is room for any code.
+  bool within_limit(int entries) const { return entries <= limit - count; }
+  // Whether so many fit within the room of the interpreter's own code, whoever pushes them.
+  bool within_own_room(int entries) const { return entries <= own_end - count; }
+  // Whether they fit so, and the code that runs now is the interpreter's own (see running_own_code in stacks.h).
+  bool has_own_room(int entries) const;
   // The entry at a depth below the top; it must exist.
   PSObject& top(int depth = 0) const { return base[count - 1 - depth]; }
   std::span<PSObject> entries() const { return {base, static_cast<size_t>(count)}; }
@@ -118,6 +139,10 @@ struct PsRunState {
   uint32_t stamp;          // of the innermost save
   uint64_t array_changes;  // stores into arrays and frees of storage: a copy made of an array holds while this stays
 
+  int32_t own_code;             // the interpreter's C++ code works for the document (see OwnRoom)
+  int32_t document_heights[3];  // of the operand, execution and dictionary stacks when it took over
+  int32_t making_prolog;        // the arrays made now are the prolog's, until the first document starts
+
   int32_t sentinel_count;  // nested runs whose sentinel is still on the execution stack
   int32_t line_count;
   int32_t limits_raised;
@@ -133,13 +158,13 @@ struct PsRunState {
   VMBlockTable *global_table, *local_table;
   VMRegistry* vm_registry;
   int32_t save_level;
-  int32_t save_gdepth[kMaxSaveLevel];
-  int32_t save_lblocks[kMaxSaveLevel];
-  int64_t save_vm_left[kMaxSaveLevel];
-  uint32_t save_stamp[kMaxSaveLevel];
-  int32_t obj_format[kMaxSaveLevel];
-  VMMode vm_mode[kMaxSaveLevel];
-  ChangeRecord* change_list[kMaxSaveLevel];
+  int32_t save_gdepth[kSaveLevelSlots];
+  int32_t save_lblocks[kSaveLevelSlots];
+  int64_t save_vm_left[kSaveLevelSlots];
+  uint32_t save_stamp[kSaveLevelSlots];
+  int32_t obj_format[kSaveLevelSlots];
+  VMMode vm_mode[kSaveLevelSlots];
+  ChangeRecord* change_list[kSaveLevelSlots];
   uint32_t last_stamp;
   uint32_t pinned_stamp;  // the C++ callers of the nested runs in progress may hold storage of saves up to this one
 

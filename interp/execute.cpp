@@ -72,7 +72,8 @@ int close_dictionary() {
 // A procedure that is being read lies on the operand stack, but may be as long as any array.
 [[gnu::noinline]] int collect_beyond_limit(const PSObject& object) {
   PsStack& stack = psc->opstack;
-  if (psc->proc_depth == 0 || !stack.has_room(1 - kProcedureReserve)) return fail(PSERR_STACKOVERFLOW);
+  const bool collecting = psc->proc_depth > 0 && stack.has_room(1 - kProcedureReserve);
+  if (!collecting && !stack.has_own_room(1)) return fail(PSERR_STACKOVERFLOW);
   stack.base[stack.count++] = object;
   return 0;
 }
@@ -80,7 +81,7 @@ int close_dictionary() {
 // Pushes data, which is most of what a procedure holds; hence the push within the limit is inline.
 [[gnu::always_inline]] inline int push_or_collect(const PSObject& object) {
   PsStack& stack = psc->opstack;
-  if (!stack.has_room(1)) [[unlikely]]
+  if (!stack.within_limit(1)) [[unlikely]]
     return collect_beyond_limit(object);
   stack.base[stack.count++] = object;
   return 0;
@@ -363,13 +364,16 @@ class Loop {
 
   void call_error_handler() {
     psexec_endeexec();
-    psc->opstack.count = std::min(psc->opstack.count, psc->opstack.limit);  // what a long procedure had beyond it
+    // What a procedure that is being read has collected beyond the limit. Nothing else of the document's lies there,
+    // and what the interpreter's own code has there, it still needs.
+    if (psc->proc_depth > 0) psc->opstack.count = std::min(psc->opstack.count, psc->opstack.limit);
     raise_limits();
     psc->proc_depth = 0;
     const PsError error = std::exchange(psc->error_code, PSERR_NONE);
     const char* const name = err_nams[error - 1];
     if (error == PSERR_VMERROR) return give_up(PSFATAL_VMERROR, name);
     const PSObject* const handler = find_handler(name);
+    const OwnRoom handling;
     if (!handler || pspush(offender_)) return give_up(PSFATAL_ERRORDICT, name);
     if (psc->error_trap && psdebug()) return cut_execution_stack(0);
     if (psxpush(*handler)) give_up(PSFATAL_ERRORDICT, name);
@@ -449,10 +453,12 @@ int psexec(PsExecMode mode) {
 }
 
 int psrunproc(const PSObject& procedure) {
-  if (!psc->exstack.has_room(2)) return fail(PSERR_EXECSTACKOVERFLOW);
+  const OwnRoom own;
+  if (!psc->exstack.within_own_room(2)) return fail(PSERR_EXECSTACKOVERFLOW);
   const PSObject copy = procedure;  // it may be a popped entry of the execution stack
   psxpush(kSentinel);
   psxpush(copy);
+  const CalledBack called;
   return psexec(PSEXEC_NESTED) > 0 || psc->error_code;
 }
 

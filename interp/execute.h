@@ -36,10 +36,14 @@ constexpr PSObject continuation(PsOperator number) {
   return simple_object(PSTYPE_OPERATOR, number, PSATTR_EXEC | PSATTR_RUNNING);
 }
 
+// Starts a procedure beyond the limit: one of the prolog's, whoever calls it, and any of the interpreter's own code.
+[[gnu::noinline]] int start_beyond_limit(const PSObject& procedure);
+
 // Starts a procedure, which is the same as pushing it on the execution stack but saves a turn of the loop.
 inline int start_procedure(const PSObject& procedure) {
   PsStack& stack = psc->exstack;
-  if (!stack.has_room(2)) return fail(PSERR_EXECSTACKOVERFLOW);
+  if (!stack.within_limit(2)) [[unlikely]]
+    return start_beyond_limit(procedure);
   PSObject* const frame = stack.base + stack.count;
   frame[1] = procedure.with_attributes(PSATTR_RUNNING);
   frame[0] = ps_int(0);

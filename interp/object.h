@@ -45,6 +45,9 @@ constexpr uint8_t PSATTR_EXEC = 0x80;
 // that ends a nested run. The loop trusts it, so no object that a document can reach may carry it.
 constexpr uint8_t PSATTR_RUNNING = 0x40;
 constexpr uint8_t PSATTR_ACCESS = 0x30;
+// Marks an array that the prolog made. Running it is the interpreter's own code, which may use the room above the
+// stacks' limits. A document may reach and run such an array: it is the interpreter's code all the same.
+constexpr uint8_t PSATTR_PROLOG = 0x08;
 
 enum PSAccess : uint8_t {
   PSACCESS_UNLIMITED = 0x00,
@@ -78,6 +81,7 @@ struct PSObject {
   bool is_number() const { return type == PSTYPE_INTEGER || type == PSTYPE_REAL; }
   bool is_text() const { return type == PSTYPE_NAME || type == PSTYPE_STRING; }
   bool is_procedure() const { return type == PSTYPE_ARRAY && is_executable(); }
+  bool is_prolog_code() const { return type == PSTYPE_ARRAY && attributes & PSATTR_PROLOG; }
   bool is_mark(PSMarkKind kind) const { return type == PSTYPE_MARK && integer() == kind; }
   bool is_continuation(int number) const { return type == PSTYPE_OPERATOR && is_running() && integer() == number; }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "interp/dictionary.h"
+#include "interp/stacks.h"
 #include "interp/vm.h"
 #include "interp/vm_registry.h"
 
@@ -130,7 +131,8 @@ void pschange(const ChangeRecord& record) {
 
 int pssave() {
   const int level = psc->save_level;
-  if (level == kMaxSaveLevel || psc->last_stamp == UINT32_MAX) return -fail(PSERR_LIMITCHECK);
+  const bool beyond = level >= kMaxSaveLevel && !(level < kSaveLevelSlots && running_own_code());
+  if (beyond || psc->last_stamp == UINT32_MAX) return -fail(PSERR_LIMITCHECK);
   psc->save_gdepth[level] = interpreter_links.save_graphics();
   if (psc->save_gdepth[level] < 0) return -1;
   psc->save_lblocks[level] = psc->local_blocks;

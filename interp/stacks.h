@@ -41,10 +41,14 @@ inline int psverify(PSTypeMask mask, const PSObject& object) {
   return has_type(object, mask) ? 0 : fail(PSERR_TYPECHECK);
 }
 
+// Pushes beyond the limit, which only the interpreter's own code may. Fails with `error` for any other.
+[[gnu::noinline]] int push_beyond_limit(PsStack& stack, const PSObject& object, PsError error);
+
 // Pushes an operand.
 inline int pspush(PSObject object) {
   PsStack& stack = psc->opstack;
-  if (!stack.has_room(1)) return fail(PSERR_STACKOVERFLOW);
+  if (!stack.within_limit(1)) [[unlikely]]
+    return push_beyond_limit(stack, object, PSERR_STACKOVERFLOW);
   stack.base[stack.count++] = object;
   return 0;
 }
@@ -101,7 +105,8 @@ int find_mark(PSMarkKind kind);
 // Pushes on the execution stack.
 inline int psxpush(PSObject object) {
   PsStack& stack = psc->exstack;
-  if (!stack.has_room(1)) return fail(PSERR_EXECSTACKOVERFLOW);
+  if (!stack.within_limit(1)) [[unlikely]]
+    return push_beyond_limit(stack, object, PSERR_EXECSTACKOVERFLOW);
   stack.base[stack.count++] = object;
   return 0;
 }
@@ -120,3 +125,38 @@ inline int psxget(PSObject** entry, int depth) {
   *entry = &psc->exstack.top(depth);
   return 0;
 }
+
+// Whether the code that runs now is the interpreter's own, which may use the room above the stacks' limits: C++ code
+// under an OwnRoom, or else a procedure that the prolog made is the innermost code on the execution stack. Above it, a
+// procedure of the document's, an executable file or the sentinel of a nested run makes the code the document's.
+bool running_own_code();
+
+// While it lives, the interpreter's C++ code works for the document, and what it pushes or saves may go into the room
+// above the limits. The outermost one notes how high the document had filled each stack. psrunproc lifts it for the
+// procedure that it runs.
+class OwnRoom {
+ public:
+  OwnRoom();
+  ~OwnRoom();
+  OwnRoom(const OwnRoom&) = delete;
+  OwnRoom& operator=(const OwnRoom&) = delete;
+
+ private:
+  int32_t was_own_;
+  int32_t heights_[3];
+};
+
+// While it lives, a procedure that the interpreter's C++ code has called back runs as the document's code. Each stack's
+// limit is raised by what the interpreter has pushed above the height that the document had filled, so the procedure
+// has the room that the document had when it called.
+class CalledBack {
+ public:
+  CalledBack();
+  ~CalledBack();
+  CalledBack(const CalledBack&) = delete;
+  CalledBack& operator=(const CalledBack&) = delete;
+
+ private:
+  int32_t was_own_;
+  int32_t raised_[3];
+};

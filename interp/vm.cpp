@@ -39,12 +39,14 @@ constexpr int32_t kDefaultOperandStackSize = 2000;
 constexpr int32_t kDefaultExecutionStackSize = 250;
 constexpr int32_t kDefaultDictionaryStackSize = 20;
 
-bool build_stack(PsStack* stack, int32_t* setting, int32_t default_size, int reserve) {
+// `extra` lies even beyond the room of the interpreter's own code.
+bool build_stack(PsStack* stack, int32_t* setting, int32_t default_size, int reserve, int own_room, int extra = 0) {
   if (*setting == 0) *setting = default_size;
   stack->limit = static_cast<int16_t>(*setting);
   if (*setting < 1 || stack->limit < 1) return false;
+  stack->own_end = stack->limit + reserve + own_room;
   // Not cleared, so that a reserve costs nothing until it is used.
-  stack->base = static_cast<PSObject*>(pReAlloc(nullptr, (stack->limit + reserve) * sizeof(PSObject)));
+  stack->base = static_cast<PSObject*>(pReAlloc(nullptr, (stack->own_end + extra) * sizeof(PSObject)));
   return true;
 }
 
@@ -85,9 +87,12 @@ void* allocate_in_new_block(size_t size, VMMode mode, VMRoom& room) {
 
 int psminit() {
   static_cast<PsRunState&>(*psc) = {};
-  if (!build_stack(&psc->opstack, &psc->opstack_size, kDefaultOperandStackSize, kStackReserve + kProcedureReserve) ||
-      !build_stack(&psc->exstack, &psc->exstack_size, kDefaultExecutionStackSize, kStackReserve) ||
-      !build_stack(&psc->dictstack, &psc->dictstack_size, kDefaultDictionaryStackSize, kDictionaryStackReserve)) {
+  if (!build_stack(&psc->opstack, &psc->opstack_size, kDefaultOperandStackSize, kStackReserve, kOwnOperands,
+                   kProcedureReserve) ||
+      !build_stack(&psc->exstack, &psc->exstack_size, kDefaultExecutionStackSize, kStackReserve,
+                   kOwnExecutionEntries) ||
+      !build_stack(&psc->dictstack, &psc->dictstack_size, kDefaultDictionaryStackSize, kDictionaryStackReserve,
+                   kOwnDictionaries)) {
     return 1;
   }
   psc->vm_registry = new VMRegistry;

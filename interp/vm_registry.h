@@ -29,7 +29,7 @@ struct VMRegistry {
 
   int64_t block_bytes = 0;
   VMRoom global_room;
-  VMRoom local_rooms[kMaxSaveLevel];           // saves share no block
+  VMRoom local_rooms[kSaveLevelSlots];         // saves share no block
   std::map<uintptr_t, uint32_t> global_sizes;  // by the block's address
   std::vector<Finalizer> finalizers;           // oldest first
   std::vector<StringStream> string_streams;    // oldest first

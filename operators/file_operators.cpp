@@ -8,6 +8,7 @@
 #include "operators/operator_table.h"
 #include "operators/results.h"
 #include "runtime/numeric.h"
+#include "streams/file_stream.h"
 #include "streams/filters/text_filters.h"
 #include "streams/ps_input.h"
 
@@ -44,6 +45,7 @@ int op_run() {
   const int page = psc->page_index && name == psc->input_name ? psc->page_selected + 1 : 0;
   const Ref<FFs> program = postscript_of(file, page, psc->page_index);
   if (!program) return fail(PSERR_UNDEFINEDFILENAME);
+  if (name == psc->input_name || !is_builtin_name(name)) psc->making_prolog = 0;
   psc->line_count = 0;
   return psxpush(executable_file(program)) || psopdec(1);
 }
@@ -52,6 +54,7 @@ int op_run() {
 int op_eexec() {
   Ref<FFs> source;
   if (fetch_filter_source(&source, 0)) return 1;
+  const OwnRoom scope;  // systemdict and the frame are the interpreter's
   if (!psc->exstack.has_room(2)) return fail(PSERR_EXECSTACKOVERFLOW);
   if (!psc->dictstack.has_room(1)) return fail(PSERR_DICTSTACKOVERFLOW);
   const Ref<FFs> decrypted = FFSEEXEC_New(source.get());

@@ -52,6 +52,7 @@ int op_fontload() {
   if (psftchk(name, &file_name)) return fail(PSERR_INVALIDFONT);
   allow_font_file(file_name);
   PSObject string;
+  const OwnRoom own;
   return make_string(&string, file_name) || psxpush(ps_oper(OP_RUN)) || replace_operands(1, string);
 }
 

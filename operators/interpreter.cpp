@@ -83,7 +83,7 @@ void connect_streams() {
 void allocate_graphics() {
   if (!psc->device_proc) psc->device_proc = psdvdump;
   gxc = psc->devcaps = new DevCaps;
-  gxs = psc->gstate_stack = new GState[kGStateStackSize];
+  gxs = psc->gstate_stack = new GState[kGStateSlots];
 }
 
 // The strings are copies, since the document may write into them.
@@ -109,6 +109,7 @@ bool start_without_device(int argc) {
 
 bool start_with_device(Arguments arguments) {
   psc->rand_seed = 1;
+  psc->making_prolog = 1;
   psc->real_stamp = pstime();
   return attempt(PSFATAL_GRAPHICS, psgxini) && attempt(PSFATAL_SYSDICT, psldsysd) &&
          attempt(PSFATAL_ARGS, [arguments] { return define_arguments(arguments); }) &&
@@ -165,7 +166,10 @@ int vekint(PsContext* context, int argc, const char* const* argv) {
 
 int vekmon(PsContext* context) {
   const CurrentContext current(context);
-  return attempt(PSFATAL_SYSMEM, veksetprogress) ? psexec(PSEXEC_RUN) : -1;
+  const int result = attempt(PSFATAL_SYSMEM, veksetprogress) ? psexec(PSEXEC_RUN) : -1;
+  // The start-up file has run its course. Whatever runs in this context from now on is not the prolog.
+  if (result < 0) context->making_prolog = 0;
+  return result;
 }
 
 int vekfin(PsContext* context) {

@@ -56,6 +56,7 @@ int trace_rectangles() {
   if (psc->opstack.top().is_number()) return psrunproc(draw);
   const NumberList list(psc->opstack.top());
   for (int first = 0; first < list.size(); first += kNumbersPerRectangle) {
+    const OwnRoom own;  // the operands of @drawrect
     if (list.push(first, kNumbersPerRectangle) || psrunproc(draw)) return 1;
   }
   return psopdec(1);

@@ -28,9 +28,12 @@ int op_cvlit() {
 }
 
 // any -> any
+// A procedure that the prolog builds as it runs is its code too.
 int op_cvx() {
   PSObject* object;
-  return psopget(&object, 0) || replace_operands(1, object->with_attributes(PSATTR_EXEC));
+  if (psopget(&object, 0)) return 1;
+  const uint8_t prolog = object->type == PSTYPE_ARRAY && running_own_code() ? PSATTR_PROLOG : 0;
+  return replace_operands(1, object->with_attributes(PSATTR_EXEC | prolog));
 }
 
 // any -> bool

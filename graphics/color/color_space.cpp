@@ -86,6 +86,7 @@ int build(CSpace& space, std::span<const PSObject> parts) {
 
 // Runs a procedure of one argument and takes the base colour that it leaves.
 int run_to_base(const PSObject& procedure, const PSObject& argument, DirectColor* color) {
+  const OwnRoom own;  // the operand is for the procedure, the results for us
   if (pspush(argument) || psrunproc(procedure)) return 1;
   if (psc->opstack.count < color->component_count) return fail(PSERR_STACKUNDERFLOW);
   return fetch_numbers(std::span(color->components).first(color->component_count)) || psopdec(color->component_count);
@@ -241,5 +242,6 @@ Ref<CSpace> CSPACE_GetSubCSpace(const CSpace& space) {
 }
 
 int apply_function(const PSObject& procedure, float argument, float* result) {
+  const OwnRoom own;  // the operand is for the procedure, the result for us
   return pspush(ps_real(argument)) || psrunproc(procedure) || fetch_numbers({result, 1}) || psopdec(1);
 }

@@ -83,6 +83,7 @@ void narrow(TileRange& tiles, double origin, double step, double low, double hig
 
 int paint_tile(const Pattern& pattern, Vector offset) {
   poll_work();
+  const OwnRoom own;  // the state, the offset and the operand of the procedure
   const SavedGState saved;
   if (saved.failed()) return 1;
   if (pattern.color_space) gxs->color_space = pattern.color_space;

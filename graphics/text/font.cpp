@@ -245,6 +245,7 @@ int psfakefont(const FontRequest& loaded) {
   PSObject* name;
   PSObject box;
   if (psopget(&name, 0) || make_array(&box, corners, PSATTR_EXEC)) return 1;
+  const OwnRoom own;  // the operands of @fakefont
   if (pspush({*name, make_matrix_array(loaded.matrix), ps_int(loaded.font_id), box})) return 1;
   *name = encoding_operand(loaded.built_in_encoding);
   return psrunproc(*procedure);

@@ -118,6 +118,8 @@ int psgetchar(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* glyph) {
   glyph->outline.kinds.clear();
   // An earlier glyph of the string may have left a state without a font.
   if (!gxs->font.exists()) return fail(PSERR_INVALIDFONT);
+  // What a glyph takes of the stacks, such as the call of a BuildChar or of an OtherSubr, is not the document's.
+  const OwnRoom own;
   const PSMatrix whole = gxs->font.has_own_widths() ? psconcat(gxs->font.units, matrix) : matrix;
   if (make_glyph(id, use, whole, glyph)) return 1;
   glyph->width = pstrans(whole, glyph->width, Quantity::kDistance);

@@ -167,6 +167,7 @@ int pscshow(const PSObject& procedure, Bytes string) {
   if (font_is_composite()) return t0cshow(procedure, string);
   for (const uint8_t code : string) {
     Point width;
+    const OwnRoom own;  // the operands are for the procedure
     if (psstringwidth(nullptr, {&code, 1}, &width)) return 1;
     if (pspush({ps_int(code), ps_real(width.x), ps_real(width.y)}) || psrunproc(procedure)) return 1;
   }
@@ -177,6 +178,7 @@ int pskshow(const PSObject& procedure, Bytes string) {
   if (require_font_and_point()) return 1;
   if (font_is_composite()) return t0kshow(procedure, string);
   for (size_t i = 0; i < string.size(); ++i) {
+    const OwnRoom own;  // the operands are for the procedure
     if (i > 0 && (pspush({ps_int(string[i - 1]), ps_int(string[i])}) || psrunproc(procedure))) return 1;
     if (psshowstr(std::nullopt, string.subspan(i, 1))) return 1;
   }
