@@ -16,6 +16,7 @@ constexpr double kQuarterTurn = 1.570796327;
 
 int open_device(DevCaps& caps) {
   caps.default_clip = box_in_device_units(device_state.comment_box);
+  caps.page_size = comment_page_size();
   device_state.counted_pages = 0;
   device_state.marked_box = kNoMarks;
   return VFntInit();

@@ -16,6 +16,11 @@ IntBox box_in_device_units(const float points[4]) {
   return {units(0), units(1), units(2), units(3)};
 }
 
+Point comment_page_size() {
+  const float* const box = device_state.comment_box;
+  return {box[2] - box[0], box[3] - box[1]};
+}
+
 int abort_import(int code) {
   if (!device_state.abort_code) device_state.abort_code = code;
   request_cancel();

@@ -115,6 +115,10 @@ extern TobzDeviceState device_state;
 // A box in points as one in the writer's 400 units to the inch.
 IntBox box_in_device_units(const float points[4]);
 
+// The width and height of the comment's box, which `currentpagedevice` gives as PageSize, so that a document that
+// compares it with its clip finds them alike. Without a comment they are those of the box that stands in for it.
+Point comment_page_size();
+
 // Ends the import with a host code that has been reported, if it needs to be. A failing device call alone would be a
 // PostScript error, which the document could catch; this cancels the run too. Answers 1, a device's failure.
 int abort_import(int code);

@@ -15,6 +15,7 @@ int open_device(DevCaps& caps) {
   caps.flags |= DCAP_INTENSITY;
   if (G_Opts->device_fonts) caps.flags |= DCAP_EMBEDDED_FONTS;
   caps.default_clip = device_state.extent;
+  caps.page_size = comment_page_size();
   device_state.font = {};
   device_state.page_number = 1;
   psdv_pagesel();

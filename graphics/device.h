@@ -103,6 +103,7 @@ struct DevCaps {
   int32_t line_width_limit = 0;
   DevClipMode clip_mode = DEVCLIP_NONE;
   IntBox default_clip{};  // none when x0 and x1 are both 0
+  Point page_size{};      // in points, as the document's box has it; none when 0, and `currentpagedevice` has its own
   uint32_t flags = 0;
   std::vector<std::string> font_names;
 

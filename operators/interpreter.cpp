@@ -1,6 +1,7 @@
 #include "operators/interpreter.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -96,6 +97,18 @@ int define_arguments(Arguments arguments) {
   return make_array(&array, strings) || psdadd(system_dictionary(), ps_name("@args"), array);
 }
 
+// The page size that the prolog gives `currentpagedevice`: the device's, or else a letter page either way up.
+int define_page_size() {
+  constexpr float kDefaultSide = 792;
+  const Point size = gxc->page_size.x > 0 && gxc->page_size.y > 0 ? gxc->page_size : Point{kDefaultSide, kDefaultSide};
+  const auto number = [](float side) {
+    return side == std::trunc(side) ? ps_int(static_cast<int32_t>(side)) : ps_real(side);
+  };
+  const PSObject sides[] = {number(size.x), number(size.y)};
+  PSObject array;
+  return make_array(&array, sides) || psdadd(system_dictionary(), ps_name("@pagesize"), array);
+}
+
 int open_startup_file(const char* name) {
   PSObject string;
   return make_string(&string, text_or_empty(name)) || pspush(string) || psexop(OP_RUN);
@@ -112,7 +125,7 @@ bool start_with_device(Arguments arguments) {
   psc->making_prolog = 1;
   psc->real_stamp = pstime();
   return attempt(PSFATAL_GRAPHICS, psgxini) && attempt(PSFATAL_SYSDICT, psldsysd) &&
-         attempt(PSFATAL_ARGS, [arguments] { return define_arguments(arguments); }) &&
+         attempt(PSFATAL_ARGS, [arguments] { return define_arguments(arguments) || define_page_size(); }) &&
          attempt(PSFATAL_STARTUP, [arguments] { return open_startup_file(arguments[0]); });
 }
 

@@ -140,6 +140,35 @@ TEST(Import, TakesTheExtentFromTheCommentOrTheMarks) {
   }
 }
 
+// A TIFF converter fits its picture into the imageable area, which it finds by comparing its clip with PageSize.
+TEST(Import, GivesThePageTheSizeOfTheCommentsBox) {
+  const std::string size = "newpath 0 0 moveto currentpagedevice /PageSize get aload pop lineto stroke ";
+  const std::string clip = "clippath pathbbox newpath moveto lineto stroke ";
+  const std::string fit =
+      "clippath pathbbox 3 -1 roll sub 3 1 roll exch sub exch currentpagedevice /PageSize get aload pop "
+      "3 -1 roll exch div 3 1 roll div 2 copy gt { exch } if pop 72 mul dup newpath 0 0 moveto lineto stroke ";
+  const struct {
+    uint16_t mode;
+    std::string document;
+    const char* line;
+  } cases[] = {
+      {5066, "%%BoundingBox: 0 0 200 100\n" + size, "Polyline 0,0 1111,555"},
+      {5066, "%%BoundingBox: 0 0 200 100\n" + clip, "Polyline 1111,555 0,0"},
+      {5066, "%%BoundingBox: 10 20 210 70\n" + size, "Polyline 0,0 1111,277"},
+      {5066, "%%BoundingBox: 10 20 210 70\n" + fit, "Polyline 0,0 398,398"},  // the clip lies on the device grid
+      {5066, "%%BoundingBox: 0 0 612 792\n" + fit, "Polyline 0,0 400,400"},
+      {5066, size, "Polyline 0,0 4400,4400"},
+      {5067, size, "Polyline 0,0 4400,4400"},
+      {5068, "%%BoundingBox: 0 0 200 100\n" + size, "Polyline 0,0 1111,555"},
+  };
+  TestHost host;
+  for (const auto& each : cases) {
+    host.setup().options.box_mode = each.mode;
+    EXPECT_EQ(host.import(each.document), VEK_OK) << each.document;
+    EXPECT_THAT(host.calls({"Polyline"}), ElementsAre(each.line)) << each.document;
+  }
+}
+
 TEST(Import, CountsPagesInTheFirstPassAndGivesEachPassHalfTheProgress) {
   TestHost host;
   host.setup().options.box_mode = VEK_BOX_COMPUTE_ALWAYS;

@@ -173,6 +173,13 @@ TEST(Prolog, HasUserPathsAndForms) {
   EXPECT_THAT(form.calls, testing::Contains("clip nonzero 2,4,10,18"));
 }
 
+// The import gives the device the page size of the document's box, which the device gives on.
+TEST(Prolog, TakesThePageSizeFromTheDevice) {
+  const RunSetup boxed{.capabilities = [](DevCaps& caps) { caps.page_size = {200, 100.5}; }};
+  expect_results({{"currentpagedevice /PageSize get", "[792 792]"}});
+  expect_results({{"currentpagedevice /PageSize get", "[200 100.5]"}}, boxed);
+}
+
 TEST(Prolog, HasTheSmallerOperators) {
   expect_results({
       {"0 { 7 } defineuserobject UserObjects length 100 8 defineuserobject UserObjects length 0 execuserobject",
