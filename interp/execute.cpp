@@ -22,17 +22,23 @@ constexpr int kPaused = 0;
 constexpr int kTokenRead = 0;
 constexpr int kFailed = 1;
 
-// The length of an `eexec` continuation whose dictionary scope has been ended.
-constexpr uint16_t kScopeEnded = 1;
-
 constexpr PSObject kSentinel = simple_object(PSTYPE_NULL, 0, PSATTR_RUNNING);
 
 bool is_sentinel(const PSObject& entry) { return entry.type == PSTYPE_NULL && entry.is_running(); }
 
+// The dictionary that `eexec` lent the decrypted text for systemdict goes back with its scope.
+void give_back_room(uint16_t scope) {
+  if (scope == kEexecScopeWithRoom) --psc->dictstack.limit;
+}
+
 void end_eexec_scope(PSObject* eexec) {
-  if (std::exchange(eexec->length, kScopeEnded) == kScopeEnded) return;
-  const ScopedValue pending(psc->error_code, PSERR_NONE);
-  psexop(OP_EEXEC, PSATTR_RUNNING);
+  const uint16_t scope = std::exchange(eexec->length, kEexecScopeEnded);
+  if (scope == kEexecScopeEnded) return;
+  {
+    const ScopedValue pending(psc->error_code, PSERR_NONE);
+    psexop(OP_EEXEC, PSATTR_RUNNING);
+  }
+  give_back_room(scope);
 }
 
 void release_entry(PSObject* entry) {
@@ -211,7 +217,12 @@ class Loop {
 
   void resume(const PSObject& waiting) {
     keep_offender(ps_oper(waiting.integer()));
-    if (waiting.integer() != OP_EEXEC || waiting.length != kScopeEnded) psexop(waiting.integer(), PSATTR_RUNNING);
+    if (waiting.integer() != OP_EEXEC) {
+      psexop(waiting.integer(), PSATTR_RUNNING);
+    } else if (waiting.length != kEexecScopeEnded) {
+      psexop(OP_EEXEC, PSATTR_RUNNING);
+      give_back_room(waiting.length);
+    }
   }
 
   void step_procedure() {

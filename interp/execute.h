@@ -36,6 +36,13 @@ constexpr PSObject continuation(PsOperator number) {
   return simple_object(PSTYPE_OPERATOR, number, PSATTR_EXEC | PSATTR_RUNNING);
 }
 
+// The length of an `eexec` continuation says what became of its dictionary scope. systemdict, which it pushed, is the
+// interpreter's: where there is room, the document's limit is raised by one dictionary while the scope lasts, so that
+// the decrypted text has the room that the document had.
+constexpr uint16_t kEexecScopeOpen = 0;
+constexpr uint16_t kEexecScopeEnded = 1;
+constexpr uint16_t kEexecScopeWithRoom = 2;
+
 // Starts a procedure beyond the limit: one of the prolog's, whoever calls it, and any of the interpreter's own code.
 [[gnu::noinline]] int start_beyond_limit(const PSObject& procedure);
 

@@ -333,6 +333,22 @@ TEST(Eexec, RunsItsSectionWithSystemdictCurrent) {
   });
 }
 
+// systemdict is the interpreter's, so a font defined with the document's dictionaries one below their limit can still
+// open its Private dictionary; the room goes with the section.
+TEST(Eexec, TakesNothingOfTheDocumentsDictionaries) {
+  const std::string full = "16 { 1 dict begin } repeat ";
+  expect_results({
+      {full + "(" + hex_section("1 dict begin countdictstack end") + ") eexec countdictstack", "21 19"},
+      {full + "currentfile eexec " + hex_section("1 dict begin 7 end currentfile closefile ") + " countdictstack",
+       "7 19"},
+      {full + "(" + hex_section("") + ") eexec 1 dict begin 1 dict begin", "error: dictstackoverflow"},
+      // The first error raises the limits by their reserve for good.
+      {full + "{(" + hex_section("nosuchname") + ") eexec} stopped pop 3 {1 dict begin} repeat countdictstack", "22"},
+      {full + "{(" + hex_section("nosuchname") + ") eexec} stopped pop 4 {1 dict begin} repeat",
+       "error: dictstackoverflow"},
+  });
+}
+
 class Transcript : public FFs {
  public:
   explicit Transcript(std::string* text) : FFs(FFS_WRITE), text_(text) {}
