@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "base/budget.h"
 #include "base/poll.h"
@@ -65,7 +66,8 @@ struct JpgDecoder : JpgCodec {
   bool created_ = false;
   bool ended_ = false;
   uint64_t coefficient_bytes_ = 0;
-  JOCTET input_ = 0;
+  std::array<JOCTET, 2> input_{};
+  bool first_fill_ = true;
   size_t row_size_ = 0;
   CodecArray<JSAMPLE> row_{nullptr, nullptr};
   std::span<const uint8_t> rest_of_row_;
@@ -99,12 +101,14 @@ int JpgDecoder::next_input() {
   return byte;
 }
 
-// One byte at a time, because the library cannot give back what lies behind the end of the image.
+// The start-of-image marker's two bytes first, then one at a time, because the library cannot give back what lies
+// behind the end of the image.
 void JpgDecoder::fill_input() {
-  const int byte = next_input();
-  input_ = static_cast<JOCTET>(byte);
-  source_.next_input_byte = byte < 0 ? kEndOfImage.data() : &input_;
-  source_.bytes_in_buffer = byte < 0 ? kEndOfImage.size() : 1;
+  const size_t wanted = std::exchange(first_fill_, false) ? input_.size() : 1;
+  size_t held = 0;
+  for (int byte; held < wanted && (byte = next_input()) >= 0; ++held) input_[held] = static_cast<JOCTET>(byte);
+  source_.next_input_byte = held == 0 ? kEndOfImage.data() : input_.data();
+  source_.bytes_in_buffer = held == 0 ? kEndOfImage.size() : held;
 }
 
 void JpgDecoder::skip_input(size_t count) {
