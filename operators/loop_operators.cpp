@@ -191,14 +191,14 @@ int op_filenameforall() {
   return psxdec(1) || visit_file_name(first_name);
 }
 
-bool is_loop(const PSObject& entry) {
-  return entry.type == PSTYPE_OPERATOR && entry.is_running() && state_size(entry.integer()) > 0;
-}
+// Only the loops' own continuations are operator objects of these numbers on the execution stack, so the number tells.
+bool is_loop(const PSObject& entry) { return entry.type == PSTYPE_OPERATOR && state_size(entry.integer()) > 0; }
 
 // ->
 int op_exit() {
   const PSObject* const innermost = find_executing([](const PSObject& entry) {
-    return is_loop(entry) || entry.type == PSTYPE_FILE || entry.is_continuation(OP_STOPPED);
+    return is_loop(entry) || entry.type == PSTYPE_FILE ||
+           (entry.type == PSTYPE_OPERATOR && entry.integer() == OP_STOPPED);
   });
   if (!innermost) return end_run(PSFATAL_EXIT);
   if (!is_loop(*innermost)) return fail(PSERR_INVALIDEXIT);
