@@ -33,7 +33,7 @@ enum DeviceCode : int {
   DEV_FILLRESET,   // nothing
 };
 
-// Ends the open image, as graphics/image/device_image.h says, and answers the device's failure.
+// Ends the open image, as graphics/image/open_image.h says, and answers the device's failure.
 int end_open_image();
 
 // Calls the device and answers what it answers. The device is promised that nothing comes between an image's begin

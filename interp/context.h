@@ -18,7 +18,7 @@
 
 struct ChangeRecord;
 struct DevCaps;
-class DeviceImage;
+class OpenImage;
 struct FileSupport;
 struct GState;
 struct NameCache;
@@ -182,7 +182,7 @@ struct PsRunState {
   int32_t type3_depth;
   float charwidth_x, charwidth_y;
   TextCache* text_cache;
-  DeviceImage* open_image;  // between its begin and its end at the device
+  OpenImage* open_image;  // between its begin and its end at the device
 };
 
 struct PsContext : PsRunState, PsSettings, PsOutcome {};

@@ -29,14 +29,14 @@ int ImageOutput::begin() {
 
 // Once something has come between the rows and ended the image, each row is an image of its own.
 int ImageOutput::put_row(Bytes row) {
-  const bool own_image = !emulated_ && !output_off_ && !device_image_.is_open();
+  const bool own_image = !emulated_ && !output_off_ && !open_image_.is_open();
   if (own_image) open(1);
-  const bool failed = emulated_ ? draw_runs(row) : device_image_.is_open() && send_row(row);
+  const bool failed = emulated_ ? draw_runs(row) : open_image_.is_open() && send_row(row);
   ++y_;
   return failed || (own_image && end());
 }
 
-int ImageOutput::end() { return device_image_.end() && fail(PSERR_UNREGISTERED); }
+int ImageOutput::end() { return open_image_.end() && fail(PSERR_UNREGISTERED); }
 
 bool ImageOutput::device_can_draw() const {
   return gxc->has(mode_ == ImageMode::kMask ? DCAP_IMAGEMASK : DCAP_IMAGE) && !clip_is_emulated();
@@ -53,12 +53,12 @@ void ImageOutput::open(int32_t row_count) {
   const std::array corners = {device_point(0, y_), device_point(width, y_), device_point(0, last),
                               device_point(width, last)};
   ImageRequest request{mode_, mask_color_, width, row_count, corners, image_fill_};
-  emulated_ = device_image_.begin(request) && !image_fill_;
+  emulated_ = open_image_.begin(request) && !image_fill_;
 }
 
 int ImageOutput::send_row(Bytes row) {
   ImageRowRequest request{image_.width, row};
-  return device_image_.send_row(request) && fail(PSERR_UNREGISTERED);
+  return open_image_.send_row(request) && fail(PSERR_UNREGISTERED);
 }
 
 int ImageOutput::draw_runs(Bytes row) {

@@ -1,12 +1,12 @@
 // Where the rows of an image go: to the device's image calls, or run by run through the fill and stroke routes.
 //
 // The device gets the rows as one image from begin() to end(), unless a call of the data procedure's comes between
-// them and ends it (graphics/image/device_image.h). The remaining rows then go out as images of one row each.
+// them and ends it (graphics/image/open_image.h). The remaining rows then go out as images of one row each.
 #pragma once
 
 #include "graphics/device.h"
-#include "graphics/image/device_image.h"
 #include "graphics/image/image_operands.h"
+#include "graphics/image/open_image.h"
 
 class ImageOutput {
  public:
@@ -33,6 +33,6 @@ class ImageOutput {
   bool image_fill_ = false;
   bool output_off_ = false;
   bool emulated_ = false;
-  DeviceImage device_image_;
+  OpenImage open_image_;
   int32_t y_ = 0;
 };

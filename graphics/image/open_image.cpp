@@ -1,18 +1,18 @@
-#include "graphics/image/device_image.h"
+#include "graphics/image/open_image.h"
 
 #include "base/trap.h"
 
-DeviceImage::~DeviceImage() {
+OpenImage::~OpenImage() {
   if (is_open()) trap_guard(1, [this] { return end(); });
 }
 
-int DeviceImage::begin(ImageRequest& request) {
+int OpenImage::begin(ImageRequest& request) {
   const int refused = ask_device(DEV_IMAGEBEGIN, &request);
   if (!refused || request.image_fill) psc->open_image = this;
   return refused;
 }
 
-int DeviceImage::end() {
+int OpenImage::end() {
   if (!is_open()) return 0;
   psc->open_image = nullptr;
   return psc->device_proc(DEV_IMAGEEND, nullptr);

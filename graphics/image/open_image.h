@@ -8,12 +8,12 @@
 
 #include "graphics/device.h"
 
-class DeviceImage {
+class OpenImage {
  public:
-  DeviceImage() = default;
-  ~DeviceImage();  // ends an image that failed, so that the device is fit for what comes next
-  DeviceImage(const DeviceImage&) = delete;
-  DeviceImage& operator=(const DeviceImage&) = delete;
+  OpenImage() = default;
+  ~OpenImage();  // ends an image that failed, so that the device is fit for what comes next
+  OpenImage(const OpenImage&) = delete;
+  OpenImage& operator=(const OpenImage&) = delete;
 
   // Offers the device an image and answers its refusal. A fill pattern is open even when refused.
   int begin(ImageRequest& request);
