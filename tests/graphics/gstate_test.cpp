@@ -28,6 +28,17 @@ TEST(GraphicsStack, TellsTheDeviceTheClipAndFontOfAStoredState) {
   EXPECT_THAT(last, ElementsAre("clip nonzero 1,2,4,6", "font 0 Courier 10.0 0.0 0.0 10.0"));
 }
 
+// The font stays the same in both cases, so the device hears only of the clip.
+TEST(GraphicsStack, TellsTheDeviceOnlyTheClipWhenTheStateStaysOrStartsAgain) {
+  for (const char* program : {"1 2 3 4 rectclip /Courier 10 selectfont save pop erasepage grestore",
+                              "1 2 3 4 rectclip /Courier 10 selectfont erasepage grestore"}) {
+    const RunResult run = run_postscript(kDeviceSpace + program);
+    const std::vector last(std::ranges::find(run.calls, "page erase") + 1, run.calls.end());
+    ASSERT_EQ(last.size(), 1u) << program;
+    EXPECT_THAT(last[0], testing::StartsWith("clip ")) << program;
+  }
+}
+
 TEST(LineParameters, AreCheckedAndHandedBack) {
   expect_results({
       {"[3 1] 2 setdash currentdash 0.1 setflat currentflat 2 setlinecap currentlinecap", "[3.0 1.0] 2.0 0.2 2"},
