@@ -23,19 +23,40 @@ enum class PathUse {
 // are cleared, so a picture's paths are made without allocating once the first few are done.
 class Steps {
  public:
-  int* reserve(size_t count) {
-    if (items_.size() - used_ < count) items_.resize(std::max(2 * items_.size(), used_ + count));
-    return items_.data() + used_;
+  Steps() = default;
+  Steps(const Steps& other) { *this = other; }
+  Steps& operator=(const Steps& other) {
+    if (this == &other) return *this;
+    items_ = other.items_;
+    used_ = items_.data() + (other.used_ - other.items_.data());
+    room_end_ = items_.data() + items_.size();
+    return *this;
   }
-  void advance(const int* end) { used_ = static_cast<size_t>(end - items_.data()); }
-  void clear() { used_ = 0; }
+  // The room moves with the vector, which keeps its storage when moved or swapped.
+  Steps(Steps&& other) noexcept = default;
+  Steps& operator=(Steps&& other) noexcept = default;
+
+  int* reserve(size_t count) {
+    if (static_cast<size_t>(room_end_ - used_) < count) grow(count);
+    return used_;
+  }
+  void advance(int* end) { used_ = end; }
+  void clear() { used_ = items_.data(); }
   std::span<const int> view() const { return {items_.data(), used_}; }
 
   friend bool operator==(const Steps& a, const Steps& b) { return std::ranges::equal(a.view(), b.view()); }
 
  private:
+  void grow(size_t count) {
+    const size_t used = static_cast<size_t>(used_ - items_.data());
+    items_.resize(std::max(2 * items_.size(), used + count));
+    used_ = items_.data() + used;
+    room_end_ = items_.data() + items_.size();
+  }
+
   std::vector<int> items_;
-  size_t used_ = 0;
+  int* used_ = nullptr;  // the end of the steps
+  int* room_end_ = nullptr;
 };
 
 // Writes steps as text, and returns how many bytes that took. The text of a path's steps is that of its first move
