@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "writer/output_file.h"
@@ -32,9 +33,16 @@ class Steps {
     room_end_ = items_.data() + items_.size();
     return *this;
   }
-  // The room moves with the vector, which keeps its storage when moved or swapped.
-  Steps(Steps&& other) noexcept = default;
-  Steps& operator=(Steps&& other) noexcept = default;
+  // The room moves with the vector, which keeps its storage when moved; what is left behind is empty.
+  Steps(Steps&& other) noexcept { *this = std::move(other); }
+  Steps& operator=(Steps&& other) noexcept {
+    if (this == &other) return *this;
+    items_ = std::move(other.items_);
+    used_ = std::exchange(other.used_, nullptr);
+    room_end_ = std::exchange(other.room_end_, nullptr);
+    other.items_.clear();
+    return *this;
+  }
 
   int* reserve(size_t count) {
     if (static_cast<size_t>(room_end_ - used_) < count) grow(count);
