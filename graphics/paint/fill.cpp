@@ -65,22 +65,39 @@ int draw_span(Segment span, const DevColor& color) {
   return psline(line);
 }
 
-int fill_path(FillPolygon polygon, Path* own_path, IntPath* filled = nullptr) {
+// With a placed outline, `own_path` is made of it only when the points are to be rewritten.
+template <bool kIsPlaced>
+int fill_path(FillPolygon polygon, Path* own_path, IntPath* filled = nullptr, const PlacedOutline* placed = nullptr) {
   const Path* path = own_path ? own_path : &*gxs->path;
   // Points that are not scaled for the output stay as they were, so the caller can take the polygon's own.
   const bool is_unscaled = gxs->x_output_scale == kUnitOutputScale && gxs->y_output_scale == kUnitOutputScale;
   IntPath own_copy;
   IntPath& copy = filled && is_unscaled ? *filled : own_copy;
-  copy_int_path(*path, copy);
+  if constexpr (kIsPlaced) {
+    copy_int_placed(placed->outline, placed->offset, copy);
+  } else {
+    copy_int_path(*path, copy);
+  }
   polygon.outline = copy.outline();
   const FillRoute route = pspemchk(polygon);
+  [[maybe_unused]] bool is_edited = false;
   if (route != FillRoute::kDevice || !gxc->has(DCAP_POLY_CURVES)) {
     Path& edited = own_path ? *own_path : gxs->path.edit();
+    if constexpr (kIsPlaced) {
+      PATH_Clear(edited);
+      if (append_outline(edited, placed->outline, placed->offset)) return 1;
+    }
     if (reduce_to_polygons(edited)) return 1;
     path = &edited;
+    is_edited = true;
     copy_int_path(edited, copy);
   }
-  polygon.outline = {copy.points, copy.kinds, path->attachments};
+  if constexpr (kIsPlaced) {
+    // A placed outline has no attachments, and its path is made only when it is edited.
+    polygon.outline = {copy.points, copy.kinds, is_edited ? path->attachments : std::span<const PathAttachment>{}};
+  } else {
+    polygon.outline = {copy.points, copy.kinds, path->attachments};
+  }
   if (filled && &copy != filled) *filled = copy;
   return pspoly(polygon, route);
 }
@@ -94,7 +111,16 @@ int fill_own_path(FillRule rule, Path& path, IntPath* filled) {
   if (paint_color(&polygon.color)) return 1;
   // The document's colour procedures may have changed the graphics state.
   if (has_nothing_to_paint()) return 0;
-  return fill_path(polygon, &path, filled);
+  return fill_path<false>(polygon, &path, filled);
+}
+
+int fill_placed_outline(FillRule rule, const PlacedOutline& placed, Path& path, IntPath& filled) {
+  if (gxs->no_paint) return 0;
+  FillPolygon polygon{rule};
+  if (paint_color(&polygon.color)) return 1;
+  // The document's colour procedures may have changed the graphics state.
+  if (gxs->no_paint) return 0;
+  return fill_path<true>(polygon, &path, &filled, &placed);
 }
 
 int psfill(FillRule rule, Path* own_path) {
@@ -106,7 +132,7 @@ int psfill(FillRule rule, Path* own_path) {
   // The document's colour procedures may have changed the graphics state.
   if (has_nothing_to_paint()) return 0;
   const bool is_pattern = CSPACE_GetCSpaceType(*gxs->color_space) == CSPACE_TYPE_PATTERN;
-  if (is_pattern ? fill_with_pattern(rule) : fill_path(polygon, nullptr)) return 1;
+  if (is_pattern ? fill_with_pattern(rule) : fill_path<false>(polygon, nullptr)) return 1;
   clear_path(gxs->path);
   return 0;
 }

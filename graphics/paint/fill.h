@@ -10,6 +10,16 @@ int psfill(FillRule rule, Path* own_path = nullptr);
 // polygon, before any rescaling; the copy stays empty when nothing was filled.
 int fill_own_path(FillRule rule, Path& path, IntPath* filled);
 
+// An outline that append_outline puts point for point on an empty path, at an offset.
+struct PlacedOutline {
+  Outline outline;
+  Point offset;
+};
+
+// Fills the path that `placed` makes, as fill_own_path does. The path is made in `path` only when the fill needs more
+// than its integer points; `filled` stays empty when nothing was filled.
+int fill_placed_outline(FillRule rule, const PlacedOutline& placed, Path& path, IntPath& filled);
+
 // Draws a finished polygon of closed, flat contours by whichever route the device needs. Its points may be changed.
 int pspoly(FillPolygon& polygon);
 

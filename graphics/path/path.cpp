@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <span>
 
 #include "base/trap.h"
@@ -67,6 +68,12 @@ void copy_attachments(Path& path, const Path& source, int offset) {
     attachment.first += offset;
     path.attachments.push_back(attachment);
   }
+}
+
+// saturate<int32_t> for a value that is not NaN, in a form without branches.
+int32_t saturate_not_nan(float value) {
+  constexpr float kBound = 2147483648.0f;
+  return value >= kBound ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(std::max(value, -kBound));
 }
 
 bool starts_subpath(const PathPoint& point) { return point.kind == PATH_MOVETO; }
@@ -170,6 +177,15 @@ int append_outline(Path& path, const Outline& outline, Point offset) {
     for (size_t j = first; j < i; ++j) *out++ = {outline.kinds[j], without_nan(offset + to_point(outline.points[j]))};
   }
   return 0;
+}
+
+bool places_point_for_point(const Outline& outline) {
+  const std::span<const PathKind> kinds = outline.kinds;
+  if (kinds.empty() || kinds.front() != PATH_MOVETO || kinds.size() > static_cast<size_t>(kMaxPathPoints)) return false;
+  for (size_t i = 1; i < kinds.size(); ++i) {
+    if (kinds[i] == PATH_MOVETO && kinds[i - 1] == PATH_MOVETO) return false;
+  }
+  return true;
 }
 
 int append_path(Path& path, const Path& other) {
@@ -309,4 +325,20 @@ void copy_int_path(const Path& path, IntPath& copy) {
   copy.points.clear();
   copy.kinds.clear();
   if (!path.points.empty()) append_int_points(path.points, copy);
+}
+
+void copy_int_placed(const Outline& outline, Point offset, IntPath& copy) {
+  // The same steps as append_outline and then copy_int_path: each point is placed in single precision and truncated.
+  poll_bytes(outline.points.size() * sizeof(PathPoint));
+  copy.points.assign(outline.points.begin(), outline.points.end());
+  copy.kinds.assign(outline.kinds.begin(), outline.kinds.end());
+  if (!std::isfinite(offset.x) || !std::isfinite(offset.y)) {
+    for (IntPoint& point : copy.points) point = truncated(without_nan(offset + to_point(point)));
+    return;
+  }
+  // A finite offset and a whole number make no NaN, so truncation needs only its bounds.
+  for (IntPoint& point : copy.points) {
+    point = {saturate_not_nan(offset.x + static_cast<float>(point.x)),
+             saturate_not_nan(offset.y + static_cast<float>(point.y))};
+  }
 }

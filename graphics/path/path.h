@@ -65,6 +65,10 @@ int append_curve(Path& path, const std::array<Point, 3>& points);
 // Appends points of the device grid, moved by an offset.
 int append_outline(Path& path, const Outline& outline, Point offset = {});
 
+// Whether append_outline would put the outline on an empty path point for point: it starts with a moveto, no moveto
+// of it replaces the one before, and it stays within the limit.
+bool places_point_for_point(const Outline& outline);
+
 // Appends another path's points as they are, with copies of its attachments.
 int append_path(Path& path, const Path& other);
 
@@ -122,6 +126,9 @@ IntPath PATH_ReturnIntPath(const Path& path, int first = 0, int count = 0);
 
 // The integer copy of all points, made in room that the copy already has.
 void copy_int_path(const Path& path, IntPath& copy);
+
+// The integer copy of the path that append_outline would make of such an outline on an empty path, without the path.
+void copy_int_placed(const Outline& outline, Point offset, IntPath& copy);
 
 // Gives back the storage of an integer copy before its scope ends.
 inline void PATH_FreeIntPath(IntPath& copy) { copy = {}; }

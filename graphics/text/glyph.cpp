@@ -101,10 +101,16 @@ int make_glyph(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* glyph) {
 }
 
 // The points are those that the fill made of the path, if it made them.
-int draw_glyph_edge(const Path& path, IntPath& points) {
+int draw_glyph_edge(const PlacedOutline* placed, const Path& path, IntPath& points) {
   PolyLine line;
   if (paint_color(&line.color)) return 1;
-  if (points.points.empty()) copy_int_path(path, points);
+  if (points.points.empty()) {
+    if (placed) {
+      copy_int_placed(placed->outline, placed->offset, points);
+    } else {
+      copy_int_path(path, points);
+    }
+  }
   line.outline = points.outline();
   return pslinout(line);
 }
@@ -134,7 +140,14 @@ int code_of(GlyphId id) {
   return static_cast<int>(found - names.begin());
 }
 
-int psglyphfill(Path& path) {
+int psglyphfill(const Outline& outline, Point origin, Path& path) {
+  // Most outlines make their path point for point, so a fill that needs only its integer points is spared the path.
+  const PlacedOutline placed{outline, origin};
+  const bool is_placed = places_point_for_point(outline);
+  if (!is_placed) {
+    PATH_Clear(path);
+    if (append_outline(path, outline, origin)) return 1;
+  }
   if (gxs->no_paint) return 0;
   // A glyph that the colour procedures show while this one is drawn needs room of its own.
   IntPath own_points;
@@ -142,5 +155,9 @@ int psglyphfill(Path& path) {
   filled.points.clear();
   filled.kinds.clear();
   const ScopedValue filling(psc->glyph_fill, 1);
-  return fill_own_path(FillRule::kNonzero, path, &filled) || (!psc->no_glyph_outline && draw_glyph_edge(path, filled));
+  if (is_placed ? fill_placed_outline(FillRule::kNonzero, placed, path, filled)
+                : fill_own_path(FillRule::kNonzero, path, &filled)) {
+    return 1;
+  }
+  return !psc->no_glyph_outline && draw_glyph_edge(is_placed ? &placed : nullptr, path, filled);
 }

@@ -27,5 +27,6 @@ int psgetchar(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* glyph);
 // The glyph's code in the current encoding. For a name that is not in it, that of ".notdef", or else kEncodingSize.
 int code_of(GlyphId id);
 
-// Fills a glyph's path, and draws the thinnest line around it so that fine strokes do not drop out.
-int psglyphfill(Path& path);
+// Fills the path of a glyph's outline put at its origin, and draws the thinnest line around it so that fine strokes do
+// not drop out. `path` is room for the path, which is made there when the fill needs it.
+int psglyphfill(const Outline& outline, Point origin, Path& path);

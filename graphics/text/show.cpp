@@ -115,8 +115,7 @@ int show_glyphs(const std::optional<Spacing>& spacing, Bytes string, const char*
     if (spacing) position = position + to_device(extra_width(spacing, {&code, 1}));
     if (move_to(position)) return 1;
     if (glyph.outline.points.empty()) continue;
-    PATH_Clear(*path);
-    if (append_outline(*path, glyph.outline.outline(), origin) || psglyphfill(*path)) return 1;
+    if (psglyphfill(glyph.outline.outline(), origin, *path)) return 1;
   }
   return 0;
 }
