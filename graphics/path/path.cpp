@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <span>
 
@@ -180,9 +181,20 @@ int append_outline(Path& path, const Outline& outline, Point offset) {
 }
 
 bool places_point_for_point(const Outline& outline) {
+  static_assert(sizeof(PathKind) == 1 && PATH_MOVETO == 0);
   const std::span<const PathKind> kinds = outline.kinds;
   if (kinds.empty() || kinds.front() != PATH_MOVETO || kinds.size() > static_cast<size_t>(kMaxPathPoints)) return false;
-  for (size_t i = 1; i < kinds.size(); ++i) {
+  // Two movetos in a row make a zero byte of `kind | next kind`; eight pairs are tested at once.
+  constexpr uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+  size_t i = 0;
+  for (; i + 9 <= kinds.size(); i += 8) {
+    uint64_t kind, next;
+    std::memcpy(&kind, &kinds[i], sizeof kind);
+    std::memcpy(&next, &kinds[i + 1], sizeof next);
+    const uint64_t either = kind | next;
+    if ((either - kOnes) & ~either & kHighs) return false;
+  }
+  for (++i; i < kinds.size(); ++i) {
     if (kinds[i] == PATH_MOVETO && kinds[i - 1] == PATH_MOVETO) return false;
   }
   return true;
@@ -337,8 +349,17 @@ void copy_int_placed(const Outline& outline, Point offset, IntPath& copy) {
     return;
   }
   // A finite offset and a whole number make no NaN, so truncation needs only its bounds.
-  for (IntPoint& point : copy.points) {
-    point = {saturate_not_nan(offset.x + static_cast<float>(point.x)),
-             saturate_not_nan(offset.y + static_cast<float>(point.y))};
+  const auto place = [offset](IntPoint point) -> IntPoint {
+    return {saturate_not_nan(offset.x + static_cast<float>(point.x)),
+            saturate_not_nan(offset.y + static_cast<float>(point.y))};
+  };
+  // Two points at a time, so that the four coordinates go together.
+  IntPoint* point = copy.points.data();
+  IntPoint* const end = point + copy.points.size();
+  for (; end - point >= 2; point += 2) {
+    const IntPoint first = place(point[0]), second = place(point[1]);
+    point[0] = first;
+    point[1] = second;
   }
+  if (point != end) *point = place(*point);
 }
