@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <regex>
+
+#include "tests/graphics/marks.h"
 #include "tests/support/fonts.h"
 #include "tests/support/postscript.h"
 
@@ -190,6 +193,37 @@ TEST(Type3, IsToldTheGlyphInTheWayItAsks) {
       {by_name + "setfont 0 0 moveto (a) show /new glyphshow", "/a /new"},
       {by_name + "dup /Encoding [ ] put setfont 0 0 moveto (a) show", "/.notdef"},
   });
+}
+
+// A glyph is filled without its path where the device takes the points as they are; where the fill flattens them or
+// emulates the clip, the path is made. Either way the marks are those of filling the glyph's path, but for the moveto
+// that `charpath` leaves at the end.
+TEST(Show, AGlyphFillsAsItsPathDoes) {
+  const std::string font =
+      type1_font("/a " + charstring("0 611 hsbw 50 60 rmoveto 400 0 90 170 0 100 rrcurveto -37 -91 rlineto closepath") +
+                 "/b " + charstring("0 500 hsbw 5 5 rmoveto 90 hlineto 90 vlineto closepath"));
+  const std::string setup = font + "0.037 scalefont setfont matrix setmatrix ";
+  const std::string box = "5 2 20 20 rectclip ";
+  const std::regex final_moveto(" M-?[0-9]+,-?[0-9]+$");
+  for (const std::string& clip : {std::string(), box}) {
+    for (RunSetup device : {RunSetup{}, device_without(DCAP_POLY_CURVES), device_with_clip_mode(DEVCLIP_NONE)}) {
+      device.settings = [](PsContext& context) { context.no_glyph_outline = 1; };
+      for (const char* text : {"a", "b"}) {
+        const auto marks = [&](const std::string& drawing) {
+          std::vector<std::string> found;
+          const RunResult result = run_postscript(setup + clip + "10.25 3.5 moveto (" + text + ") " + drawing, device);
+          for (const std::string& call : result.calls) {
+            if (call.starts_with("polygon")) found.push_back(std::regex_replace(call, final_moveto, ""));
+            if (call.starts_with("line")) found.push_back(call);
+          }
+          return found;
+        };
+        const std::vector<std::string> filled = marks("false charpath fill");
+        EXPECT_FALSE(filled.empty()) << clip << text;
+        EXPECT_EQ(marks("show"), filled) << clip << text;
+      }
+    }
+  }
 }
 
 TEST(Show, SurvivesWhatTheDocumentsProceduresDo) {
