@@ -4,16 +4,15 @@ namespace {
 
 char* append(char* out, std::string_view text) { return std::copy(text.begin(), text.end(), out); }
 
-// Returns the size of the shape's text.
-size_t write_path(OutputFile& file, const PathElement& element, int id) {
+// The text of a <use> but for its numbers: the element, the reference, the two offsets and their quotes.
+constexpr size_t kUseTextLength = 40;
+
+void write_path(OutputFile& file, const PathElement& element, int id) {
   file << "<path";
   if (id) file << " id=\"s" << id << '"';
   file << " d=\"";
-  const std::span<const int> steps = element.steps.view();
-  write_path_text(file, steps.first(element.shape_start));
-  const size_t shape_size = write_path_text(file, steps.subspan(element.shape_start));
+  write_path_text(file, element.steps.view());
   file << '"' << element.attributes << "/>\n";
-  return shape_size;
 }
 
 }  // namespace
@@ -23,7 +22,8 @@ void ShapeMemory::write(OutputFile& file, const PathElement& element) {
   const KeyView key{{reinterpret_cast<const char*>(shape.data()), shape.size_bytes()}, element.attributes};
   const auto found = shapes_.find(key);
   if (found == shapes_.end()) {
-    const size_t size = write_path(file, element, 0) + key.attributes.size();
+    write_path(file, element, 0);
+    const size_t size = key.shape.size() + key.attributes.size();
     if (shapes_.size() < kMostShapes && bytes_ + size <= kMostBytes) {
       bytes_ += size;
       shapes_.emplace(Key{std::string(key.shape).append(key.attributes), key.shape.size()}, Shape{element.origin});
@@ -38,7 +38,7 @@ void ShapeMemory::write(OutputFile& file, const PathElement& element) {
   }
   // Most of a page of glyphs is this line, so it is made in one piece.
   const Point offset = element.origin - shape_found.origin;
-  char* out = file.reserve(40 + 3 * OutputFile::kLongestNumber);
+  char* out = file.reserve(kUseTextLength + 3 * OutputFile::kLongestNumber);
   out = append(out, "<use xlink:href=\"#s");
   out = OutputFile::write_int(out, shape_found.id);
   *out++ = '"';

@@ -23,8 +23,8 @@ struct PathElement {
 
 class ShapeMemory {
  public:
-  // What one picture remembers at most, counted in shapes and in the bytes of their text and attributes. Shapes beyond
-  // it are written in full.
+  // What one picture remembers at most, counted in shapes and in the bytes that their keys hold. Shapes beyond it are
+  // written in full.
   static constexpr size_t kMostShapes = 4096;
   static constexpr size_t kMostBytes = 1 << 20;
 
