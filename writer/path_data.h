@@ -80,8 +80,10 @@ class PathData {
   void restart(PathUse use);
 
   PathUse use() const { return use_; }
+  // Whether a run from this point goes on where the last one ended, rather than beginning a subpath of its own.
+  bool continues_at(Point start) const { return in_subpath_ && start == current_; }
   void begin_run(Point start) {
-    if (!in_subpath_ || start != current_) begin_other_run(start);
+    if (!continues_at(start)) begin_other_run(start);
   }
   void line_to(Point end) {
     const Point step = step_to(end);

@@ -72,9 +72,9 @@ void Picture::end_element() {
   end_image();
 }
 
-PathData& Picture::other_path(PathUse use) {
+PathData& Picture::other_path(PathUse use, Point start) {
   prepare();
-  if (path_is_open_ && path_.use() == use) return path_;
+  if (path_is_open_ && path_.use() == use && !ends_before(start)) return path_;
   // A held figure waits for the stroke that may follow it.
   end_path();
   end_text_group();

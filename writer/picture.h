@@ -67,10 +67,14 @@ class Picture {
   const OutputFile& file() const { return file_; }
   Clip& clip() { return clip_; }
 
-  // The open path if it is of this use, else a new one.
-  PathData& path(PathUse use) {
-    if (path_is_open_ && path_.use() == use && !clip_.needs_applying()) return path_;
-    return other_path(use);
+  // Where a stroke of this many steps would begin another subpath, it ends instead: the runs that a document strokes in
+  // one style would otherwise all be held at once, while a stroke so long is never placed again by reference.
+  static constexpr size_t kMostStrokeSteps = size_t{1} << 16;
+
+  // The open path if it is of this use, else a new one, for a run that starts at a point.
+  PathData& path(PathUse use, Point start) {
+    if (path_is_open_ && path_.use() == use && !clip_.needs_applying() && !ends_before(start)) return path_;
+    return other_path(use, start);
   }
   void end_subpath();
   void end_path();
@@ -91,7 +95,11 @@ class Picture {
     Rgb color;
   };
 
-  PathData& other_path(PathUse use);
+  PathData& other_path(PathUse use, Point start);
+  bool ends_before(Point start) const {
+    return path_.use() == PathUse::kStroke && path_.steps().view().size() >= kMostStrokeSteps &&
+           !path_.continues_at(start);
+  }
   void prepare();
   void end_element();
   void end_text_group();

@@ -45,6 +45,24 @@ TEST_F(Paths, JoinTheRunsOfOneStroke) {
               ElementsAre("M0 0h10v10c10 10-5 20-10 10v-20zm50 350l-10-10-10-20m30-10h10", "M30 320l-30 80"));
 }
 
+// A stroke ends where it has grown long and the next run would begin a subpath anyway; a run that goes on is kept.
+TEST_F(Paths, EndALongStrokeWhereASubpathBegins) {
+  for (int line = 0; line < 20000; ++line) polyline({line % 300, 100, line % 300 + 1, 100 + line % 7});
+  polyline({0, 200, 10, 200});
+  for (int step = 0; step < 40000; ++step) polyline({(step + 1) % 2 * 10, 200, step % 2 * 10, 200});
+  // The paths are too long for a regular expression.
+  const std::string picture = finish();
+  std::vector<std::string> paths;
+  for (size_t at = picture.find(" d=\""); at != std::string::npos; at = picture.find(" d=\"", at + 1)) {
+    paths.push_back(picture.substr(at + 4, picture.find('"', at + 4) - at - 4));
+  }
+  ASSERT_THAT(paths, SizeIs(2));
+  // The last subpath holds the first run after the lines and every step that went on from it.
+  const std::string last = paths[1].substr(paths[1].rfind('m'));
+  EXPECT_EQ(last.substr(0, 12), "m-200-100h10");
+  EXPECT_EQ(last.size(), 12 + 20000 * std::string("-10 10").size());
+}
+
 TEST_F(Paths, KeepTheAttributesThatTheyWereDrawnWith) {
   call<cgiLineWidth>(word(90));
   call<cgiLineColour>(&kRed);
