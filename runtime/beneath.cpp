@@ -20,7 +20,8 @@ bool lacks_openat2(int error) {
 int call_openat2(int folder, const char* path, int flags, mode_t mode) {
   open_how how{};
   how.flags = static_cast<uint64_t>(flags) | O_CLOEXEC;
-  how.mode = flags & (O_CREAT | O_TMPFILE) ? mode : 0;
+  // O_TMPFILE holds the bit of O_DIRECTORY, so only the whole of it asks for a mode; any other mode is refused.
+  how.mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? mode : 0;
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
   return static_cast<int>(syscall(SYS_openat2, folder, path, &how, sizeof how));
 }
