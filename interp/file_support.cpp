@@ -87,7 +87,8 @@ std::optional<PathBeneath> granted_path(std::string_view name) {
 // The folder that a prefix names, where every walk starts.
 OwnedDescriptor open_start(const PathBeneath& path) {
   poll_work(kWorkOfSystemCall);
-  return OwnedDescriptor(open(path.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  // A machine out of descriptors must not pass for a missing folder.
+  return find_or_trap([&] { return OwnedDescriptor(open(path.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)); });
 }
 
 // Whether the walk that just failed met a link or would have left the folder.
@@ -118,10 +119,7 @@ struct Place {
 Place place_of(const PathBeneath& path) {
   const OwnedDescriptor start = open_start(path);
   if (!start) return {OwnedDescriptor(-1), {}, false};
-  errno = 0;
-  PlaceBeneath place = place_beneath(start.get(), path.rest);
-  // As for an open: a machine out of descriptors must not pass for a missing folder.
-  if (!place.folder && system_failed()) ERR_Trap("Sys", ERR_NOMEMORY);
+  PlaceBeneath place = find_or_trap([&] { return place_beneath(start.get(), path.rest); });
   const bool refused = place.folder ? is_link_in(place.folder.get(), place.leaf) : walk_was_refused();
   return {std::move(place.folder), std::string(place.leaf), refused};
 }

@@ -27,6 +27,8 @@ OwnedDescriptor open_beneath_by_parts(int folder, std::string_view path, int fla
 struct PlaceBeneath {
   OwnedDescriptor folder;
   std::string_view leaf;  // in the path
+
+  explicit operator bool() const { return static_cast<bool>(folder); }
 };
 PlaceBeneath place_beneath(int folder, std::string_view path);
 
