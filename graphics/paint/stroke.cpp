@@ -132,6 +132,9 @@ int psstrokepath() {
   Ref<Path> outline = PATH_New();
   const auto append = line.dash.count ? pssp_ldash : pssp_ldshseg;
   if (for_each_subline(line, [&](const PolyLine& subline) { return append(*outline, subline); })) return 1;
+  // A dash that failed ends only its subpath's walk, for the sake of drawing; a path made so is not whole, so the
+  // current one stays.
+  if (psc->error_code != PSERR_NONE) return 1;
   gxs->path = std::move(outline);
   return 0;
 }
