@@ -17,6 +17,13 @@ constexpr To saturate(From value) {
   return value != value ? 0 : Limits::min();
 }
 
+// saturate<int32_t> for a value that is known not to be NaN, in a form without branches for loops over many points.
+constexpr int32_t saturate_not_nan(float value) {
+  constexpr float kBound = 2147483648.0f;
+  return value >= kBound ? std::numeric_limits<int32_t>::max()
+                         : static_cast<int32_t>(value > -kBound ? value : -kBound);
+}
+
 template <std::integral To, std::integral From>
 constexpr To saturate(From value) {
   if (std::in_range<To>(value)) return static_cast<To>(value);

@@ -31,7 +31,8 @@ void psbreakline(FillRule rule, const Outline& polygon, Segment segment, Segment
 void pshorzline(FillRule rule, const Outline& polygon, Segment segment, Segments& pieces);
 
 // Hands `draw` each piece of a segment that lies inside the clip levels from `level` on. A piece that fails is passed
-// over, so this answers 0.
+// over, so this answers 0, but for a segment beyond the last level, which is drawn whole: then it answers what `draw`
+// answers.
 int psclipline(const std::function<int(Segment)>& draw, int level, Segment segment);
 
 enum class Intersection { kNone, kPoint, kOverlap };

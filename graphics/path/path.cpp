@@ -10,6 +10,7 @@
 #include "base/trap.h"
 #include "graphics/gstate.h"
 #include "graphics/path/geometry.h"
+#include "runtime/numeric.h"
 
 namespace {
 
@@ -69,12 +70,6 @@ void copy_attachments(Path& path, const Path& source, int offset) {
     attachment.first += offset;
     path.attachments.push_back(attachment);
   }
-}
-
-// saturate<int32_t> for a value that is not NaN, in a form without branches.
-int32_t saturate_not_nan(float value) {
-  constexpr float kBound = 2147483648.0f;
-  return value >= kBound ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(std::max(value, -kBound));
 }
 
 bool starts_subpath(const PathPoint& point) { return point.kind == PATH_MOVETO; }
