@@ -36,50 +36,20 @@ struct FreeFace {
   std::string_view standard_name;
 };
 
-// The free fonts whose metrics the 35 standard faces have, and of which the built-in fonts are made. Documents
-// that were made where these are installed name them so.
-constexpr FreeFace kFreeFaces[] = {
-    {"NimbusMonoPS-Regular", "Courier"},
-    {"NimbusMonoPS-Italic", "Courier-Oblique"},
-    {"NimbusMonoPS-Bold", "Courier-Bold"},
-    {"NimbusMonoPS-BoldItalic", "Courier-BoldOblique"},
-    {"NimbusSans-Regular", "Helvetica"},
-    {"NimbusSans-Italic", "Helvetica-Oblique"},
-    {"NimbusSans-Bold", "Helvetica-Bold"},
-    {"NimbusSans-BoldItalic", "Helvetica-BoldOblique"},
-    {"NimbusRoman-Regular", "Times-Roman"},
-    {"NimbusRoman-Italic", "Times-Italic"},
-    {"NimbusRoman-Bold", "Times-Bold"},
-    {"NimbusRoman-BoldItalic", "Times-BoldItalic"},
-    {"StandardSymbolsPS", "Symbol"},
-    {"URWGothic-Book", "AvantGarde-Book"},
-    {"URWGothic-BookOblique", "AvantGarde-BookOblique"},
-    {"URWGothic-Demi", "AvantGarde-Demi"},
-    {"URWGothic-DemiOblique", "AvantGarde-DemiOblique"},
-    {"URWBookman-Demi", "Bookman-Demi"},
-    {"URWBookman-DemiItalic", "Bookman-DemiItalic"},
-    {"URWBookman-Light", "Bookman-Light"},
-    {"URWBookman-LightItalic", "Bookman-LightItalic"},
-    {"NimbusSansNarrow-Regular", "Helvetica-Narrow"},
-    {"NimbusSansNarrow-Oblique", "Helvetica-Narrow-Oblique"},
-    {"NimbusSansNarrow-Bold", "Helvetica-Narrow-Bold"},
-    {"NimbusSansNarrow-BoldOblique", "Helvetica-Narrow-BoldOblique"},
-    {"C059-Roman", "NewCenturySchlbk-Roman"},
-    {"C059-Italic", "NewCenturySchlbk-Italic"},
-    {"C059-Bold", "NewCenturySchlbk-Bold"},
-    {"C059-BdIta", "NewCenturySchlbk-BoldItalic"},
-    {"P052-Roman", "Palatino-Roman"},
+// Standard faces that are not built in but may be among a host's device fonts, by the names of their free fonts.
+constexpr FreeFace kFurtherFreeFaces[] = {
     {"P052-Italic", "Palatino-Italic"},
     {"P052-Bold", "Palatino-Bold"},
     {"P052-BoldItalic", "Palatino-BoldItalic"},
-    {"Z003-MediumItalic", "ZapfChancery-MediumItalic"},
-    {"D050000L", "ZapfDingbats"},
 };
 
-// The standard name of a face that is named after its free font, or else the name itself.
+// The standard name of a face that is named after its free font, or else the name itself. Documents that were made
+// where the free fonts are installed name the standard faces so.
 std::string_view standard_name(std::string_view name) {
-  const auto found = std::ranges::find(kFreeFaces, name, &FreeFace::free_name);
-  return found == std::end(kFreeFaces) ? name : found->standard_name;
+  const auto built_in = std::ranges::find(kBuiltInFonts, name, &BuiltInFont::free_name);
+  if (built_in != std::end(kBuiltInFonts)) return built_in->postscript_name;
+  const auto further = std::ranges::find(kFurtherFreeFaces, name, &FreeFace::free_name);
+  return further == std::end(kFurtherFreeFaces) ? name : further->standard_name;
 }
 
 uint16_t code_in(std::span<const NamedGlyph> table, std::string_view name) {

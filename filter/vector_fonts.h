@@ -17,6 +17,7 @@
 struct BuiltInFont {
   const char* postscript_name;
   const char* writer_name;
+  const char* free_name;  // the free font that it is made from, by whose name documents may ask for it too
 };
 
 // In the order of "dvrdef.dat", "fi.dat" and the font list that the writer gets.
