@@ -9,8 +9,9 @@
 #include "runtime/numeric.h"
 
 // Arrays may contain themselves, or share their parts so often that a walk would never end. `==` and `writeobject`
-// give up with `limitcheck` after this many elements; `bind` walks an array again only where it meets it nearer
-// the top.
+// give up with `limitcheck` after this many elements; `bind` stops there and leaves the rest as it is. `bind` walks an
+// array again only where it meets it nearer the top, so only parts that overlap without being the same array take it
+// so far.
 constexpr int64_t kMaxElementsWalked = int64_t{1} << 22;
 
 // How deep `==` and `writeobject` follow arrays and dictionaries.

@@ -5,6 +5,7 @@
 #include <map>
 #include <utility>
 
+#include "base/budget.h"
 #include "graphics/gstate.h"
 #include "interp/dictionary.h"
 #include "interp/object_utilities.h"
@@ -183,20 +184,24 @@ int bind_name(const PSObject& array, int32_t index) {
 
 // proc -> proc, with the names of operators in it and in its arrays replaced by the operators
 // Arrays nested deeper than kMaxBindDepth stay as they are. An array is walked again only where it is met nearer the
-// top than before, so a procedure that contains itself, or that shares its parts many times over, is soon done.
+// top than before, so a procedure that contains itself, or that shares its parts many times over, is soon done. Parts
+// that differ only in where they begin or end are no longer the same array, so the walk still has its limit: past it,
+// what has not been walked stays as it is.
 int op_bind() {
   struct Position {
     PSObject array;
     int32_t next = 0;
   };
+  using Storage = std::pair<uint64_t, uint16_t>;  // an array's first element and length
   PSObject* procedure;
   if (psopget1(kArray, &procedure, 0)) return 1;
   std::array<Position, kMaxBindDepth> enclosing;
-  std::map<std::pair<uint64_t, uint16_t>, size_t> nearest_walk;  // the least depth at which each array was walked
+  // The least depth at which each array was walked. The document decides how many there are, so they are charged.
+  std::map<Storage, size_t, std::less<>, ChargedAllocator<std::pair<const Storage, size_t>>> nearest_walk;
   size_t depth = 0;
   Position here{*procedure};
   nearest_walk.try_emplace({here.array.value, here.array.length}, 0);
-  while (true) {
+  for (int64_t steps = 0; steps < kMaxElementsWalked; ++steps) {
     poll_work();
     if (here.next == here.array.length) {
       if (depth == 0) return 0;
@@ -212,6 +217,7 @@ int op_bind() {
     walk->second = depth + 1;
     enclosing[depth++] = std::exchange(here, {element});
   }
+  return 0;  // what is left stays as it is, as the arrays beyond the depth do
 }
 
 constexpr OperatorEntry kEntries[] = {

@@ -149,6 +149,16 @@ TEST(Bind, LeavesWhatLiesDeeperThanItsLimitAndEnds) {
   });
 }
 
+// Each part of the array below begins at one of its elements and runs to its end, so every part is an array of its own
+// that holds all those after it, and a walk to the depth limit grows with the square of the length.
+TEST(Bind, StopsForPartsThatOverlapBeyondAnyWalk) {
+  const std::string overlapping = "/b 3000 array def 0 1 2999 { /i exch def b i b i 3000 i sub getinterval put } for ";
+  expect_results({
+      {overlapping + "b cvx bind length", "3000"},
+      {overlapping + "b 2990 10 getinterval cvx bind length", "10"},
+  });
+}
+
 TEST(Walks, EndInLimitcheckForObjectsWithoutEnd) {
   for (const std::string walk : {"==", "(%stdout) (w) file exch 0 writeobject"}) {
     expect_results({
