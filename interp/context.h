@@ -5,6 +5,7 @@
 // here only by name, and are called through InterpreterLinks.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -52,6 +53,10 @@ constexpr int kProcedureReserve = kMaxLength;
 constexpr int kOwnOperands = 100;
 constexpr int kOwnExecutionEntries = 100;
 constexpr int kOwnDictionaries = 8;
+
+// A number for each stack: the operand, the execution and the dictionary stack, in that order.
+constexpr size_t kStackCount = 3;
+using PerStack = std::array<int32_t, kStackCount>;
 
 struct PsStack {
   int32_t limit;  // the document's, perhaps raised for a procedure that the interpreter calls back
@@ -139,9 +144,9 @@ struct PsRunState {
   uint32_t stamp;          // of the innermost save
   uint64_t array_changes;  // stores into arrays and frees of storage: a copy made of an array holds while this stays
 
-  int32_t own_code;             // the interpreter's C++ code works for the document (see OwnRoom)
-  int32_t document_heights[3];  // of the operand, execution and dictionary stacks when it took over
-  int32_t making_prolog;        // the arrays made now are the prolog's, until the first document starts
+  int32_t own_code;           // the interpreter's C++ code works for the document (see OwnRoom)
+  PerStack document_heights;  // of the stacks when it took over
+  int32_t making_prolog;      // the arrays made now are the prolog's, until the first document starts
 
   int32_t sentinel_count;  // nested runs whose sentinel is still on the execution stack
   int32_t line_count;

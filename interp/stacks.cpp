@@ -3,7 +3,6 @@
 #include "interp/execute.h"
 
 #include <algorithm>
-#include <utility>
 
 int pspush(std::initializer_list<PSObject> objects) {
   if (!psc->opstack.has_room(static_cast<int>(objects.size()))) return fail(PSERR_STACKOVERFLOW);
@@ -49,40 +48,46 @@ int start_beyond_limit(const PSObject& procedure) {
   return 0;
 }
 
+int32_t room_to_lend(const PsStack& stack, int32_t reserve) {
+  return stack.own_end - stack.limit - (psc->limits_raised ? 0 : reserve);
+}
+
 namespace {
 
-std::array<PsStack*, 3> all_stacks() { return {&psc->opstack, &psc->exstack, &psc->dictstack}; }
+std::array<PsStack*, kStackCount> all_stacks() { return {&psc->opstack, &psc->exstack, &psc->dictstack}; }
+
+PerStack current_heights() {
+  const std::array<PsStack*, kStackCount> stacks = all_stacks();
+  PerStack heights;
+  for (size_t i = 0; i < kStackCount; ++i) heights[i] = stacks[i]->count;
+  return heights;
+}
+
+// Raises each limit by what the interpreter's own code has pushed above the document's height, as far as there is room
+// to lend, and answers by how much.
+PerStack raise_to_document_room() {
+  constexpr PerStack kReserves = {kStackReserve, kStackReserve, kDictionaryStackReserve};
+  const std::array<PsStack*, kStackCount> stacks = all_stacks();
+  PerStack raised;
+  for (size_t i = 0; i < kStackCount; ++i) {
+    PsStack& stack = *stacks[i];
+    // Beyond the limit, the interpreter's own code had already taken over.
+    const int32_t pushed = psc->own_code ? stack.count - std::min(psc->document_heights[i], stack.limit) : 0;
+    raised[i] = std::clamp(pushed, 0, std::max(room_to_lend(stack, kReserves[i]), 0));
+    stack.limit += raised[i];
+  }
+  return raised;
+}
 
 }  // namespace
 
-OwnRoom::OwnRoom() : was_own_(std::exchange(psc->own_code, 1)) {
-  std::copy_n(psc->document_heights, 3, heights_);
-  if (was_own_) return;
-  const std::array<PsStack*, 3> stacks = all_stacks();
-  for (int i = 0; i < 3; ++i) psc->document_heights[i] = stacks[i]->count;
-}
+OwnRoom::OwnRoom()
+    : heights_(psc->document_heights, psc->own_code ? psc->document_heights : current_heights()),
+      own_(psc->own_code, 1) {}
 
-OwnRoom::~OwnRoom() {
-  psc->own_code = was_own_;
-  std::copy_n(heights_, 3, psc->document_heights);
-}
-
-CalledBack::CalledBack() : was_own_(std::exchange(psc->own_code, 0)) {
-  const std::array<PsStack*, 3> stacks = all_stacks();
-  // The reserve for the first error is raised into later, and must still fit.
-  const int32_t reserves[] = {kStackReserve, kStackReserve, kDictionaryStackReserve};
-  for (int i = 0; i < 3; ++i) {
-    PsStack& stack = *stacks[i];
-    // Beyond the limit, the interpreter's own code had already taken over.
-    const int32_t pushed = was_own_ ? stack.count - std::min(psc->document_heights[i], stack.limit) : 0;
-    const int32_t most = stack.own_end - stack.limit - (psc->limits_raised ? 0 : reserves[i]);
-    raised_[i] = std::clamp(pushed, 0, std::max(most, 0));
-    stack.limit += raised_[i];
-  }
-}
+CalledBack::CalledBack() : raised_(raise_to_document_room()), own_(psc->own_code, 0) {}
 
 CalledBack::~CalledBack() {
-  const std::array<PsStack*, 3> stacks = all_stacks();
-  for (int i = 0; i < 3; ++i) stacks[i]->limit -= raised_[i];
-  psc->own_code = was_own_;
+  const std::array<PsStack*, kStackCount> stacks = all_stacks();
+  for (size_t i = 0; i < kStackCount; ++i) stacks[i]->limit -= raised_[i];
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "base/scope_exit.h"
 #include "interp/context.h"
 
 // The set of operand types that a fetch accepts.
@@ -131,19 +132,20 @@ inline int psxget(PSObject** entry, int depth) {
 // procedure of the document's, an executable file or the sentinel of a nested run makes the code the document's.
 bool running_own_code();
 
+// How far a stack's limit may be raised for the document's code: up to the end of the interpreter's own room, less the
+// reserve that the first error raises the limit into later. It may be negative.
+int32_t room_to_lend(const PsStack& stack, int32_t reserve);
+
 // While it lives, the interpreter's C++ code works for the document, and what it pushes or saves may go into the room
 // above the limits. The outermost one notes how high the document had filled each stack. psrunproc lifts it for the
 // procedure that it runs.
 class OwnRoom {
  public:
   OwnRoom();
-  ~OwnRoom();
-  OwnRoom(const OwnRoom&) = delete;
-  OwnRoom& operator=(const OwnRoom&) = delete;
 
  private:
-  int32_t was_own_;
-  int32_t heights_[3];
+  ScopedValue<PerStack> heights_;  // made before own_, which changes what they are
+  ScopedValue<int32_t> own_;
 };
 
 // While it lives, a procedure that the interpreter's C++ code has called back runs as the document's code. Each stack's
@@ -153,10 +155,8 @@ class CalledBack {
  public:
   CalledBack();
   ~CalledBack();
-  CalledBack(const CalledBack&) = delete;
-  CalledBack& operator=(const CalledBack&) = delete;
 
  private:
-  int32_t was_own_;
-  int32_t raised_[3];
+  PerStack raised_;  // made before own_, since the caller's code decides them
+  ScopedValue<int32_t> own_;
 };

@@ -61,10 +61,8 @@ int op_eexec() {
   if (!decrypted) return fail(PSERR_INVALIDACCESS);
   if (count_as_open_file(*decrypted) || push_frame({continuation(OP_EEXEC), executable_file(decrypted)})) return 1;
   if (psdpush(psc->dictstack.base[0])) return 1;
-  PsStack& dictionaries = psc->dictstack;
-  // The reserve for the first error must still fit above the raised limit.
-  if (dictionaries.limit + 1 + (psc->limits_raised ? 0 : kDictionaryStackReserve) <= dictionaries.own_end) {
-    ++dictionaries.limit;
+  if (room_to_lend(psc->dictstack, kDictionaryStackReserve) >= 1) {
+    ++psc->dictstack.limit;
     psc->exstack.top(1).length = kEexecScopeWithRoom;
   }
   return psopdec(1);
