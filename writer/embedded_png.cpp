@@ -1,7 +1,8 @@
 #include "writer/embedded_png.h"
 
+#include <isa-l/crc.h>
+
 #include <bit>
-#include <new>
 
 #include "runtime/numeric.h"
 
@@ -14,6 +15,12 @@ constexpr uint8_t kNoFilter = 0;
 constexpr uint8_t kSubFilter = 1;
 constexpr size_t kMostChunkBytes = 32 * 1024;
 constexpr int kLeastWindowBits = 9;
+constexpr int kMostWindowBits = ISAL_DEF_MAX_HIST_BITS;
+// The first level is several times as fast as a general library's fastest, and no larger on images.
+constexpr uint32_t kLevel = 1;
+// The compressor gathers what it finds in the level's buffer before it codes a block. Past a few thousand of them
+// a block gets no smaller, and a small image should not pay for a large buffer.
+constexpr size_t kLeastBlockSymbols = 1024, kMostBlockSymbols = 16 * 1024;
 
 static_assert(2 * kMostChunkBytes <= OutputFile::kBufferSize, "a chunk is encoded in one piece");
 
@@ -27,7 +34,7 @@ void append_chunk(std::vector<uint8_t>& bytes, std::string_view type, std::span<
   const size_t checked_from = bytes.size();
   for (const char letter : type) bytes.push_back(static_cast<uint8_t>(letter));
   bytes.insert(bytes.end(), data.begin(), data.end());
-  append_word(bytes, static_cast<uint32_t>(crc32_z(0, &bytes[checked_from], bytes.size() - checked_from)));
+  append_word(bytes, crc32_gzip_refl(0, &bytes[checked_from], bytes.size() - checked_from));
 }
 
 // Encodes the whole groups of three bytes, and answers the end of the text.
@@ -52,20 +59,26 @@ void subtract_left_neighbours(const uint8_t* cells, size_t count, uint8_t* diffe
 
 EmbeddedPng::EmbeddedPng(OutputFile& file, const CellFormat& format, int most_rows)
     : file_(file), format_(format), declared_rows_(most_rows), filtered_row_(1 + format.row_bytes()) {
-  // A page of bitmap glyphs has thousands of tiny images, which should not each clear the tables of a large one.
-  const int window_bits =
-      std::clamp(static_cast<int>(std::bit_width(filtered_row_.size() * most_rows)), kLeastWindowBits, MAX_WBITS);
+  // A page of bitmap glyphs has thousands of tiny images, which should not each take the room of a large one.
+  const size_t bytes = filtered_row_.size() * most_rows;
+  const int window_bits = std::clamp(static_cast<int>(std::bit_width(bytes)), kLeastWindowBits, kMostWindowBits);
   compressed_.resize(std::min(size_t{1} << window_bits, kMostChunkBytes));
+  const size_t level_buffer_size =
+      ISAL_DEF_LVL1_REQ + ISAL_DEF_LVL1_TOKEN_SIZE * std::clamp(bytes, kLeastBlockSymbols, kMostBlockSymbols);
+  level_buffer_ = std::make_unique_for_overwrite<uint8_t[]>(level_buffer_size);
   file_ << "data:image/png;base64,";
   header_position_ = file_.position();
   unencoded_ = header(most_rows);
   if (format_.one_bit) write_palette();
 
+  isal_deflate_init(&stream_);
+  stream_.gzip_flag = IGZIP_ZLIB;
+  stream_.level = kLevel;
+  stream_.level_buf = level_buffer_.get();
+  stream_.level_buf_size = static_cast<uint32_t>(level_buffer_size);
+  stream_.hist_bits = window_bits;
   stream_.next_out = compressed_.data();
-  stream_.avail_out = static_cast<uInt>(compressed_.size());
-  if (deflateInit2(&stream_, Z_BEST_SPEED, Z_DEFLATED, window_bits, window_bits - 7, Z_DEFAULT_STRATEGY) != Z_OK) {
-    throw std::bad_alloc();
-  }
+  stream_.avail_out = static_cast<uint32_t>(compressed_.size());
 }
 
 // Its 33 bytes are whole groups of three, so it can be encoded again without touching what follows.
@@ -98,12 +111,12 @@ void EmbeddedPng::add_row(const uint8_t* cells) {
   } else {
     subtract_left_neighbours(cells, format_.row_bytes(), &filtered_row_[1]);
   }
-  compress(filtered_row_, Z_NO_FLUSH);
+  compress(filtered_row_, false);
   ++rows_;
 }
 
 void EmbeddedPng::finish() {
-  compress({}, Z_FINISH);
+  compress({}, true);
   write_chunk("IEND", {});
   if (const size_t missing = (3 - unencoded_.size()) % 3) {
     unencoded_.resize(3);
@@ -118,15 +131,18 @@ void EmbeddedPng::finish() {
   file_.overwrite(header_position_, text);
 }
 
-void EmbeddedPng::compress(std::span<uint8_t> bytes, int flush) {
+// The compressor keeps what it has not yet coded, so only the last call has to run until the stream ends.
+void EmbeddedPng::compress(std::span<uint8_t> bytes, bool last) {
   stream_.next_in = bytes.data();
-  stream_.avail_in = static_cast<uInt>(bytes.size());
-  for (bool ended = false; !ended && (stream_.avail_in > 0 || flush == Z_FINISH);) {
-    ended = deflate(&stream_, flush) != Z_OK;
+  stream_.avail_in = static_cast<uint32_t>(bytes.size());
+  stream_.end_of_stream = last;
+  for (bool ended = false; !ended && (stream_.avail_in > 0 || last);) {
+    // It fails only on settings of ours, and then stops the stream rather than running on.
+    ended = isal_deflate(&stream_) != COMP_OK || stream_.internal_state.state == ZSTATE_END;
     if (stream_.avail_out > 0 && !ended) continue;
     write_chunk("IDAT", {compressed_.data(), stream_.next_out});
     stream_.next_out = compressed_.data();
-    stream_.avail_out = static_cast<uInt>(compressed_.size());
+    stream_.avail_out = static_cast<uint32_t>(compressed_.size());
   }
 }
 
