@@ -1,7 +1,5 @@
 #include "writer/embedded_png.h"
 
-#include <isa-l/crc.h>
-
 #include <bit>
 #include <cstring>
 
@@ -30,12 +28,13 @@ void append_word(std::vector<uint8_t>& bytes, uint32_t word) {
   store_unsigned(&*(bytes.end() - 4), 4, ByteOrder::kHighFirst, word);
 }
 
-void append_chunk(std::vector<uint8_t>& bytes, std::string_view type, std::span<const uint8_t> data) {
+void append_chunk(const Igzip& compressor, std::vector<uint8_t>& bytes, std::string_view type,
+                  std::span<const uint8_t> data) {
   append_word(bytes, static_cast<uint32_t>(data.size()));
   const size_t checked_from = bytes.size();
   for (const char letter : type) bytes.push_back(static_cast<uint8_t>(letter));
   bytes.insert(bytes.end(), data.begin(), data.end());
-  append_word(bytes, crc32_gzip_refl(0, &bytes[checked_from], bytes.size() - checked_from));
+  append_word(bytes, compressor.crc32(0, &bytes[checked_from], bytes.size() - checked_from));
 }
 
 // Each twelve bits as their two digits of base 64.
@@ -76,7 +75,7 @@ void subtract_left_neighbours(const uint8_t* cells, size_t count, uint8_t* diffe
 }  // namespace
 
 EmbeddedPng::EmbeddedPng(OutputFile& file, const CellFormat& format, int most_rows)
-    : file_(file), format_(format), declared_rows_(most_rows), filtered_row_(1 + format.row_bytes()) {
+    : igzip_(igzip()), file_(file), format_(format), declared_rows_(most_rows), filtered_row_(1 + format.row_bytes()) {
   // A page of bitmap glyphs has thousands of tiny images, which should not each take the room of a large one.
   const size_t bytes = filtered_row_.size() * most_rows;
   const int window_bits = std::clamp(static_cast<int>(std::bit_width(bytes)), kLeastWindowBits, kMostWindowBits);
@@ -89,7 +88,7 @@ EmbeddedPng::EmbeddedPng(OutputFile& file, const CellFormat& format, int most_ro
   unencoded_ = header(most_rows);
   if (format_.one_bit) write_palette();
 
-  isal_deflate_init(&stream_);
+  igzip_.deflate_init(&stream_);
   stream_.gzip_flag = IGZIP_ZLIB;
   stream_.level = kLevel;
   stream_.level_buf = level_buffer_.get();
@@ -108,7 +107,7 @@ std::vector<uint8_t> EmbeddedPng::header(int height) const {
   fields.push_back(format_.one_bit ? kPaletteColor : kTrueColor);
   fields.resize(fields.size() + 3);  // the only compression and filtering methods, and no interlacing
   std::vector<uint8_t> bytes(std::begin(kSignature), std::end(kSignature));
-  append_chunk(bytes, "IHDR", fields);
+  append_chunk(igzip_, bytes, "IHDR", fields);
   return bytes;
 }
 
@@ -156,7 +155,7 @@ void EmbeddedPng::compress(std::span<uint8_t> bytes, bool last) {
   stream_.end_of_stream = last;
   for (bool ended = false; !ended && (stream_.avail_in > 0 || last);) {
     // It fails only on settings of ours, and then stops the stream rather than running on.
-    ended = isal_deflate(&stream_) != COMP_OK || stream_.internal_state.state == ZSTATE_END;
+    ended = igzip_.deflate(&stream_) != COMP_OK || stream_.internal_state.state == ZSTATE_END;
     if (stream_.avail_out > 0 && !ended) continue;
     write_chunk("IDAT", {compressed_.data(), stream_.next_out});
     stream_.next_out = compressed_.data();
@@ -165,7 +164,7 @@ void EmbeddedPng::compress(std::span<uint8_t> bytes, bool last) {
 }
 
 void EmbeddedPng::write_chunk(std::string_view type, std::span<const uint8_t> data) {
-  append_chunk(unencoded_, type, data);
+  append_chunk(igzip_, unencoded_, type, data);
   encode_whole_groups();
 }
 

@@ -6,14 +6,13 @@
 // the same standard zlib stream.
 #pragma once
 
-#include <isa-l/igzip_lib.h>
-
 #include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "runtime/numeric.h"
+#include "writer/igzip.h"
 #include "writer/output_file.h"
 
 struct CellFormat {
@@ -44,6 +43,7 @@ class EmbeddedPng {
   void write_chunk(std::string_view type, std::span<const uint8_t> data);
   void encode_whole_groups();
 
+  const Igzip& igzip_;
   OutputFile& file_;
   CellFormat format_;
   int declared_rows_;
