@@ -15,10 +15,10 @@ constexpr uint8_t kSubFilter = 1;
 constexpr size_t kMostChunkBytes = 32 * 1024;
 constexpr int kLeastWindowBits = 9;
 constexpr int kMostWindowBits = ISAL_DEF_MAX_HIST_BITS;
-// The first level is several times as fast as a general library's fastest, and no larger on images.
+// The first level is several times as fast as zlib's fastest, and its images are no larger.
 constexpr uint32_t kLevel = 1;
-// The compressor gathers what it finds in the level's buffer before it codes a block. Past a few thousand of them
-// a block gets no smaller, and a small image should not pay for a large buffer.
+// The compressor gathers the symbols of a block in the level's buffer, whose size is that of the first level. A larger
+// buffer than this made images no smaller, and a small image should not pay for a large one.
 constexpr size_t kLeastBlockSymbols = 1024, kMostBlockSymbols = 16 * 1024;
 
 static_assert(2 * kMostChunkBytes <= OutputFile::kBufferSize, "a chunk is encoded in one piece");
