@@ -20,6 +20,9 @@ constexpr uint32_t kLevel = 1;
 // The compressor gathers the symbols of a block in the level's buffer, whose size is that of the first level. A larger
 // buffer than this made images no smaller, and a small image should not pay for a large one.
 constexpr size_t kLeastBlockSymbols = 1024, kMostBlockSymbols = 16 * 1024;
+// Rows are gathered and handed to the compressor this many bytes at a time, since a call of it costs about a thousand
+// instructions, whatever it is given. That is more than the rows of a small image.
+constexpr size_t kGatheredBytes = 32 * 1024;
 
 static_assert(2 * kMostChunkBytes <= OutputFile::kBufferSize, "a chunk is encoded in one piece");
 
@@ -75,9 +78,10 @@ void subtract_left_neighbours(const uint8_t* cells, size_t count, uint8_t* diffe
 }  // namespace
 
 EmbeddedPng::EmbeddedPng(OutputFile& file, const CellFormat& format, int most_rows)
-    : igzip_(igzip()), file_(file), format_(format), declared_rows_(most_rows), filtered_row_(1 + format.row_bytes()) {
+    : igzip_(igzip()), file_(file), format_(format), declared_rows_(most_rows) {
   // A page of bitmap glyphs has thousands of tiny images, which should not each take the room of a large one.
-  const size_t bytes = filtered_row_.size() * most_rows;
+  const size_t row_bytes = 1 + format.row_bytes(), bytes = row_bytes * most_rows;
+  gathered_.resize(std::max(row_bytes, std::min(bytes, kGatheredBytes)));
   const int window_bits = std::clamp(static_cast<int>(std::bit_width(bytes)), kLeastWindowBits, kMostWindowBits);
   compressed_.resize(std::min(size_t{1} << window_bits, kMostChunkBytes));
   const size_t level_buffer_size =
@@ -122,18 +126,24 @@ void EmbeddedPng::write_palette() {
 }
 
 void EmbeddedPng::add_row(const uint8_t* cells) {
-  filtered_row_[0] = format_.one_bit ? kNoFilter : kSubFilter;
-  if (format_.one_bit) {
-    std::copy_n(cells, format_.row_bytes(), &filtered_row_[1]);
-  } else {
-    subtract_left_neighbours(cells, format_.row_bytes(), &filtered_row_[1]);
+  const size_t row_bytes = 1 + format_.row_bytes();
+  if (gathered_.size() - held_ < row_bytes) {
+    compress({gathered_.data(), held_}, false);
+    held_ = 0;
   }
-  compress(filtered_row_, false);
+  uint8_t* const row = &gathered_[held_];
+  row[0] = format_.one_bit ? kNoFilter : kSubFilter;
+  if (format_.one_bit) {
+    std::copy_n(cells, format_.row_bytes(), row + 1);
+  } else {
+    subtract_left_neighbours(cells, format_.row_bytes(), row + 1);
+  }
+  held_ += row_bytes;
   ++rows_;
 }
 
 void EmbeddedPng::finish() {
-  compress({}, true);
+  compress({gathered_.data(), held_}, true);
   write_chunk("IEND", {});
   if (const size_t missing = (3 - unencoded_.size()) % 3) {
     unencoded_.resize(3);

@@ -49,7 +49,8 @@ class EmbeddedPng {
   int declared_rows_;
   int rows_ = 0;
   uint64_t header_position_ = 0;
-  std::vector<uint8_t> filtered_row_;
+  std::vector<uint8_t> gathered_;  // filtered rows on their way to the compressor
+  size_t held_ = 0;                // of them
   std::vector<uint8_t> compressed_;
   std::vector<uint8_t> unencoded_;  // bytes on their way to base 64, which takes three at a time
   std::unique_ptr<uint8_t[]> level_buffer_;
