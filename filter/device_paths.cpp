@@ -71,12 +71,6 @@ bool same_items(std::span<const T> items, const std::vector<T>& kept) {
          (items.empty() || std::memcmp(items.data(), kept.data(), items.size_bytes()) == 0);
 }
 
-void send_converted(std::span<const IntPoint> points, std::span<const PathKind> kinds, PathUse use) {
-  (void)convert(points, device_state.run);
-  plan_steps(kinds, device_state.steps);
-  send_steps(device_state.steps, device_state.run.data(), use);
-}
-
 // A stroke with the points of the last area takes that area's conversion and steps. Answers false when some points lie
 // outside the writer's range, and nothing has been sent.
 bool send_within_range(const Outline& outline, PathUse use) {
@@ -154,11 +148,19 @@ TobzColor psdv_color(const DevColor& color) {
   return result;
 }
 
+bool send_converted(std::span<const IntPoint> points, std::span<const PathKind> kinds, PathUse use) {
+  if (!convert(points, device_state.run)) return false;
+  plan_steps(kinds, device_state.steps);
+  send_steps(device_state.steps, device_state.run.data(), use);
+  return true;
+}
+
 void psdv_pathout(const Outline& outline, PathUse use) {
   if (send_within_range(outline, use)) return;
-  // The confined points lie within the range.
+  // The confined points are meant to lie within the range. Should one not, sending what the conversion left of earlier
+  // outlines would draw the wrong shape, so the import ends with the error of a value out of range instead.
   const IntPath confined = confine_to_writer_range(outline, use);
-  send_converted(confined.points, confined.kinds, use);
+  if (!send_converted(confined.points, confined.kinds, use)) report_and_abort(VEK_ERROR_WRITER_VALUE);
 }
 
 void send_polyline(const PolyLine& line) {

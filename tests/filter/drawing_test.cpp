@@ -1,3 +1,4 @@
+#include "filter/device_paths.h"
 #include "tests/filter/test_host.h"
 
 namespace {
@@ -37,6 +38,13 @@ TEST(Paths, FarGeometryIsCutAtTheWritersRange) {
               ElementsAre("Polyline 32767,9 0,9 0,0", "Polyline 0,0 32767,0"));
   EXPECT_THAT(host.draw("65536 65536 9 9 rectfill", {"Polyline"}), IsEmpty());
   EXPECT_THAT(host.draw("-1e6 5 2e6 1e9 rectclip", {"ClipRectangle"}), Contains("ClipRectangle -32768,4 32767,32767"));
+}
+
+TEST(Paths, PointsBeyondTheWritersRangeAreNeverSent) {
+  // Outside an import there is no writer, so anything sent here would not return.
+  const IntPoint points[] = {{0, 0}, {9, 9}, {32768, 5}};
+  const PathKind kinds[] = {PATH_MOVETO, PATH_LINETO, PATH_LINETO};
+  for (const PathUse use : {PathUse::kStroke, PathUse::kArea}) EXPECT_FALSE(send_converted(points, kinds, use));
 }
 
 TEST(Clips, UseTheRectangleOrRegions) {
