@@ -5,7 +5,7 @@
 // the folder that the walk reached, so no name is looked up twice: a folder that is swapped for a link between two
 // calls leads nowhere, and what is opened, removed or renamed lies beneath the folder when that happens. The kernel's
 // openat2 does the walk in one call where it has it; elsewhere each part is opened from the descriptor of the one
-// before, which is just as safe.
+// before, which is just as safe and answers as the kernel does.
 #pragma once
 
 #include <sys/types.h>
@@ -16,7 +16,8 @@
 
 // Opens a relative path beneath `folder` with the flags and mode of open(2); an empty path is the folder itself.
 // Answers a descriptor, or a negative one with errno set: ELOOP where the path passes through or ends at a symbolic
-// link, EXDEV where it is absolute or would leave the folder by "..".
+// link (only O_PATH | O_NOFOLLOW opens a last part that is a link, as the link itself), EXDEV where it is absolute or
+// would leave the folder by "..", EINVAL where it holds a NUL.
 OwnedDescriptor open_beneath(int folder, std::string_view path, int flags, mode_t mode = 0);
 
 // The same, one part at a time with openat. It is what open_beneath does where the kernel lacks openat2.

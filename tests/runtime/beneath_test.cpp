@@ -2,7 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/openat2.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 
 #include <atomic>
 #include <cerrno>
@@ -10,8 +15,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/scratch_folder.h"
 
@@ -116,5 +124,126 @@ TEST_P(Beneath, HoldsWhileAFolderIsSwappedForALink) {
 
 INSTANTIATE_TEST_SUITE_P(Walks, Beneath, testing::Values(&open_beneath, &open_beneath_by_parts),
                          [](const auto& walk) { return walk.index == 0 ? "Kernel" : "ByParts"; });
+
+// A folder with every kind of file, links at each depth and a long name, beside a folder outside it.
+void lay_out(const fs::path& root) {
+  write_file(root / "folder/file", "inside");
+  write_file(root / "folder/sub/file", "deeper");
+  write_file(root / "folder/sub/deep/file", "deepest");
+  write_file(root / "folder" / std::string(255, 'n'), "long");
+  write_file(root / "outside/file", "outside");
+  fs::create_symlink("file", root / "folder/link");
+  fs::create_symlink("../file", root / "folder/sub/link");
+  fs::create_symlink("../../file", root / "folder/sub/deep/link");
+  fs::create_directory_symlink("sub", root / "folder/sublink");
+  fs::create_directory_symlink("../outside", root / "folder/out");
+  fs::create_symlink("../planted", root / "folder/dangling");
+  fs::create_symlink("../../planted", root / "folder/sub/dangling");
+  mkfifo((root / "folder/fifo").c_str(), 0600);
+  // Like /dev/null, so that opening it does nothing; where nodes cannot be made, both walks find nothing there.
+  mknod((root / "folder/device").c_str(), S_IFCHR | 0600, makedev(1, 3));
+  const OwnedDescriptor socket_end(socket(AF_UNIX, SOCK_STREAM, 0));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, (root / "folder/socket").c_str(), sizeof address.sun_path - 1);
+  bind(socket_end.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+}
+
+std::string kind_of(mode_t mode) {
+  return S_ISREG(mode) ? "file" : S_ISDIR(mode) ? "folder" : S_ISLNK(mode) ? "link" : "other";
+}
+
+// Everything that a folder holds, and of what kind.
+std::string listing(const fs::path& root) {
+  std::set<std::string> held;
+  struct stat status;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    if (lstat(entry.path().c_str(), &status) == 0) {
+      held.insert(entry.path().lexically_relative(root).string() + ' ' + kind_of(status.st_mode));
+    }
+  }
+  std::string text;
+  for (const std::string& entry : held) text += " | " + entry;
+  return text;
+}
+
+// What a walk gave, told so that two walks in two copies of the folder can be compared: the error, or what it opened,
+// where and how.
+std::string outcome(const fs::path& root, const OwnedDescriptor& opened) {
+  struct stat status, seen;
+  if (!opened || fstat(opened.get(), &status) != 0) return std::strerror(errno);
+  const int flags = fcntl(opened.get(), F_GETFL);
+  std::string text = kind_of(status.st_mode) + ((flags & O_PATH)                ? " path "
+                                                : (flags & O_ACCMODE) == O_RDWR ? " rw "
+                                                                                : " r ");
+  if (lstat(root.c_str(), &seen) == 0 && seen.st_ino == status.st_ino) text += "<root>";
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    if (lstat(entry.path().c_str(), &seen) == 0 && seen.st_ino == status.st_ino) {
+      text += entry.path().lexically_relative(root).string();
+    }
+  }
+  return text;
+}
+
+bool kernel_walks() {
+  open_how how{};
+  how.flags = O_PATH | O_CLOEXEC;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+  const OwnedDescriptor opened(static_cast<int>(syscall(SYS_openat2, AT_FDCWD, ".", &how, sizeof how)));
+  return static_cast<bool>(opened);
+}
+
+// Every name that a caller may hand either walk, with every set of flags that one does, opens the same file in the
+// same way, or fails with the same error, and leaves the same files behind.
+TEST(BothWalks, GiveTheSameOutcome) {
+  if (!kernel_walks()) GTEST_SKIP() << "the kernel has no openat2 here, so there is only one walk";
+  const ScratchFolder scratch;
+  std::vector<std::string> paths;
+  for (std::istringstream words(
+           // Dots, slashes and ways out.
+           ". ./ .. ../outside/file /etc/hostname file ./file sub//file sub/./file sub/deep/file sub sub/ sub// sub/. "
+           "sub/.. sub/../file sub/deep/../../file sub/deep/../.. sub/../.. sub/../../outside/file "
+           // What is no folder or is missing, links at each depth and as the last part, and the other kinds of file.
+           "file/ file/. file/.. file/x missing missing/ missing/x missing/.. sub/missing "
+           "link link/ link/x sub/link sub/deep/link sublink sublink/ sublink/file sublink/.. out/file dangling "
+           "sub/dangling fifo fifo/ fifo/x socket device");
+       words;) {
+    std::string path;
+    if (words >> path) paths.push_back(path);
+  }
+  const std::string long_part(255, 'n');
+  paths.insert(paths.end(),
+               {"", long_part, long_part + "n", "sub/" + long_part + "n/x", "sub" + std::string(4088, '/') + "file",
+                "sub" + std::string(4089, '/') + "file", std::string("file\0x", 6)});
+  const int flag_sets[] = {
+      O_PATH,                                             // what a plain file's open walks with
+      O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_NOCTTY,  // and creates with
+      O_RDONLY | O_NONBLOCK | O_NOCTTY,                   // reading by the walk alone
+      O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY,           // and writing
+      O_RDONLY | O_DIRECTORY | O_NONBLOCK,                // listing
+      O_PATH | O_DIRECTORY,                               // the folder of a last part
+  };
+  const fs::path roots[] = {"kernel", "parts"};
+  for (const fs::path& root : roots) lay_out(root);
+  const std::string laid_out = listing(roots[0]);
+  for (const int flags : flag_sets) {
+    for (const std::string& path : paths) {
+      std::string results[2];
+      for (const int walk : {0, 1}) {
+        const fs::path& root = roots[walk];
+        const OwnedDescriptor folder(open((root / "folder").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        const OwnedDescriptor opened =
+            (walk == 0 ? open_beneath : open_beneath_by_parts)(folder.get(), path, flags, 0600);
+        results[walk] = outcome(root, opened) + listing(root);
+        if (listing(root) != laid_out) {
+          fs::remove_all(root);
+          lay_out(root);
+        }
+      }
+      EXPECT_EQ(results[0], results[1]) << "path " << path.substr(0, 40) << " (" << path.size() << " bytes), flags "
+                                        << std::hex << flags;
+    }
+  }
+}
 
 }  // namespace
