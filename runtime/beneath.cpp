@@ -8,10 +8,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <string>
 #include <vector>
 
 namespace {
+
+// How often a missing file is looked for again when another process makes it between the look and the creation.
+constexpr int kTriesToCreate = 4;
 
 // What openat2 answers where the kernel lacks it, or where a sandbox forbids it or the flags that we give it.
 bool lacks_openat2(int error) {
@@ -118,6 +122,19 @@ class FolderTrail {
   std::vector<OwnedDescriptor> folders_;
 };
 
+// Opens the file that an O_PATH descriptor holds for I/O, where it is a plain file. The descriptor's entry in /proc
+// opens that very file, whatever its name leads to by now.
+OwnedDescriptor reopen_plain(const OwnedDescriptor& found, int flags) {
+  struct stat status;
+  if (fstat(found.get(), &status) != 0) return failure(errno);
+  if (!S_ISREG(status.st_mode)) return failure(S_ISDIR(status.st_mode) ? EISDIR : ENXIO);
+  constexpr std::string_view kEntries = "/proc/self/fd/";
+  char entry[kEntries.size() + 16] = {};
+  std::ranges::copy(kEntries, entry);
+  std::to_chars(entry + kEntries.size(), std::end(entry) - 1, found.get());
+  return OwnedDescriptor(open(entry, (flags & ~(O_CREAT | O_EXCL | O_NOFOLLOW | O_DIRECTORY)) | O_CLOEXEC));
+}
+
 }  // namespace
 
 OwnedDescriptor open_beneath(int folder, std::string_view path, int flags, mode_t mode) {
@@ -159,6 +176,18 @@ OwnedDescriptor open_beneath_by_parts(int folder, std::string_view path, int fla
   if (follows_last && at_link) return failure(ELOOP);
   errno = error;
   return opened;
+}
+
+OwnedDescriptor open_plain_beneath(int folder, std::string_view path, int flags, mode_t mode) {
+  const bool creates = flags & O_CREAT;
+  for (int tries = 0; tries < kTriesToCreate; ++tries) {
+    const OwnedDescriptor found = open_beneath(folder, path, O_PATH);
+    if (found) return creates && (flags & O_EXCL) ? failure(EEXIST) : reopen_plain(found, flags);
+    if (!creates || errno != ENOENT) return failure(errno);
+    OwnedDescriptor made = open_beneath(folder, path, flags | O_EXCL, mode);
+    if (made || errno != EEXIST || (flags & O_EXCL)) return made;
+  }
+  return failure(EEXIST);
 }
 
 PlaceBeneath place_beneath(int folder, std::string_view path) {

@@ -23,6 +23,13 @@ OwnedDescriptor open_beneath(int folder, std::string_view path, int flags, mode_
 // The same, one part at a time with openat. It is what open_beneath does where the kernel lacks openat2.
 OwnedDescriptor open_beneath_by_parts(int folder, std::string_view path, int flags, mode_t mode = 0);
 
+// Opens a plain file beneath `folder` for reading or writing, and nothing else: a folder, pipe, socket or device is
+// never opened for I/O, since opening some of them acts on them. The walk ends in a descriptor that can only be asked
+// what it is (O_PATH), and a plain file is then opened from that descriptor, not from its name again. With O_CREAT a
+// missing file is made, and only where nothing was there (O_EXCL). Answers as open_beneath does, with EISDIR for a
+// folder and ENXIO for any other file that is not plain. Without /proc nothing can be opened so, and nothing opens.
+OwnedDescriptor open_plain_beneath(int folder, std::string_view path, int flags, mode_t mode = 0);
+
 // The folder that holds a path's last part, reached as open_beneath reaches it and opened for the calls that take a
 // folder's descriptor and a name in it, and that last part.
 struct PlaceBeneath {

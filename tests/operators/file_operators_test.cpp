@@ -139,6 +139,8 @@ TEST_F(Files, InTheGrantedDirectoryCanBeUsedInEveryWay) {
           {"(inner/moved) deletefile", "error: undefinedfilename"},
           {"(missing) (other) renamefile", "error: undefinedfilename"},
           {"(pipe) (r) file", "error: undefinedfilename"},
+          {"(pipe) (a+) file", "error: undefinedfilename"},
+          {"(inner) (w) file", "error: undefinedfilename"},
           {"(note.ps) (rw) file", kRefused},
           {"256 string run", "error: limitcheck"},
       },

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/openat2.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -244,6 +245,99 @@ TEST(BothWalks, GiveTheSameOutcome) {
                                         << std::hex << flags;
     }
   }
+}
+
+// The names of the files that inotify saw opened in a folder.
+std::set<std::string> opened_names(int watch) {
+  std::set<std::string> names;
+  alignas(inotify_event) char events[4096];
+  for (ssize_t size; (size = read(watch, events, sizeof events)) > 0;) {
+    for (const char* at = events; at < events + size;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      if (event->mask & IN_OPEN) names.insert(event->len ? event->name : "<folder>");
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  return names;
+}
+
+// Only a plain file is opened for reading or writing; a folder, pipe, socket or device is refused before anything
+// opens it, and a link as before.
+TEST(PlainFiles, AreTheOnlyFilesOpened) {
+  const ScratchFolder scratch;
+  lay_out(".");
+  const OwnedDescriptor folder(open("folder", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  const OwnedDescriptor watch(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  ASSERT_GE(inotify_add_watch(watch.get(), "folder", IN_OPEN), 0);
+  const int reading = O_RDONLY | O_NONBLOCK | O_NOCTTY;
+  const int writing = O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY;
+  const struct {
+    const char* path;
+    int flags;
+    std::string result;
+  } cases[] = {
+      {"file", reading, "inside"},
+      {"sub/file", writing, "deeper"},
+      {"made", writing, ""},
+      {"missing", reading, std::strerror(ENOENT)},
+      {"fifo", reading, "not plain"},
+      {"fifo", writing, "not plain"},
+      {"socket", writing, "not plain"},
+      {"device", writing, "not plain"},
+      {"", reading, "folder"},
+      {"sub/", writing, "folder"},
+      {"sub", writing, "folder"},
+      {"link", writing, "link"},
+      {"dangling", writing, "link"},
+      {"missing/file", writing, std::strerror(ENOENT)},
+  };
+  for (const auto& [path, flags, result] : cases) {
+    const OwnedDescriptor opened = open_plain_beneath(folder.get(), path, flags, 0600);
+    std::string got = errno == ENXIO ? "not plain" : errno == EISDIR ? "folder" : errno == ELOOP ? "link" : "";
+    if (!opened && got.empty()) got = std::strerror(errno);
+    char bytes[16] = {};
+    if (opened) got = read(opened.get(), bytes, sizeof bytes - 1) >= 0 ? bytes : std::strerror(errno);
+    EXPECT_EQ(got, result) << path;
+    if (opened) {
+      EXPECT_EQ(fcntl(opened.get(), F_GETFL) & O_ACCMODE, flags & O_ACCMODE) << path;
+    }
+  }
+  EXPECT_EQ(opened_names(watch.get()), (std::set<std::string>{"file", "made"}));
+  EXPECT_FALSE(fs::exists("planted"));
+  const OwnedDescriptor made = open_plain_beneath(folder.get(), "made", writing | O_EXCL, 0600);
+  EXPECT_FALSE(made);
+  EXPECT_EQ(errno, EEXIST);
+}
+
+// Another process keeps exchanging a plain file for a pipe while the file is opened: what opens is always the plain
+// file, and the pipe is never opened.
+TEST(PlainFiles, AreTheOnlyFilesOpenedWhileAPipeTakesTheirName) {
+  const ScratchFolder scratch;
+  write_file("folder/swing", "plain");
+  ASSERT_EQ(mkfifo("folder/pipe", 0600), 0);
+  const OwnedDescriptor folder(open("folder", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  const OwnedDescriptor watch(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  ASSERT_GE(inotify_add_watch(watch.get(), "folder/pipe", IN_OPEN), 0);
+  std::atomic<bool> done = false;
+  std::thread swapper([&] {
+    while (!done) renameat2(AT_FDCWD, "folder/swing", AT_FDCWD, "folder/pipe", RENAME_EXCHANGE);
+  });
+  int opened = 0, refused = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+  while (std::chrono::steady_clock::now() < end && !HasFailure()) {
+    const OwnedDescriptor descriptor = open_plain_beneath(folder.get(), "swing", O_RDWR | O_CREAT | O_NONBLOCK, 0600);
+    char bytes[8] = {};
+    if (descriptor) {
+      EXPECT_EQ(pread(descriptor.get(), bytes, sizeof bytes - 1, 0), 5);
+    }
+    opened += descriptor && std::string(bytes) == "plain";
+    refused += !descriptor && errno == ENXIO;
+  }
+  done = true;
+  swapper.join();
+  EXPECT_GT(opened, 0);
+  EXPECT_GT(refused, 0);
+  EXPECT_TRUE(opened_names(watch.get()).empty());
 }
 
 }  // namespace
