@@ -127,8 +127,12 @@ Place place_of(const PathBeneath& path) {
 }
 
 // Reading never creates; writing creates and keeps what is there, and only plain writing then empties the file that it
-// opened. Only a plain file is opened at all, and the open does not wait for a lease that another process holds on it.
-int open_flags(uint32_t mode) { return (mode == FFS_READ ? O_RDONLY : O_RDWR | O_CREAT) | O_NONBLOCK | O_NOCTTY; }
+// opened. Appending writes each time at the end of the file as it then is, after whatever others wrote meanwhile.
+// Only a plain file is opened at all, and the open does not wait for a lease that another process holds on it.
+int open_flags(uint32_t mode) {
+  const int access = mode == FFS_READ ? O_RDONLY : O_RDWR | O_CREAT | (mode & FFS_APPEND ? O_APPEND : 0);
+  return access | O_NONBLOCK | O_NOCTTY;
+}
 
 struct Opening {
   Ref<FFs> stream;
