@@ -194,8 +194,8 @@ bool kernel_walks() {
   return static_cast<bool>(opened);
 }
 
-// Every name that a caller may hand either walk, with every set of flags that one does, opens the same file in the
-// same way, or fails with the same error, and leaves the same files behind.
+// Every name that a caller may hand either walk, with every set of flags that one gives and the one that opens a link
+// itself, opens the same file in the same way, or fails with the same error, and leaves the same files behind.
 TEST(BothWalks, GiveTheSameOutcome) {
   if (!kernel_walks()) GTEST_SKIP() << "the kernel has no openat2 here, so there is only one walk";
   const ScratchFolder scratch;
@@ -219,10 +219,11 @@ TEST(BothWalks, GiveTheSameOutcome) {
   const int flag_sets[] = {
       O_PATH,                                             // what a plain file's open walks with
       O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_NOCTTY,  // and creates with
-      O_RDONLY | O_NONBLOCK | O_NOCTTY,                   // reading by the walk alone
-      O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY,           // and writing
+      O_RDONLY | O_NONBLOCK | O_NOCTTY,                   // opening for I/O in the walk itself
+      O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY,           //   and creating there
       O_RDONLY | O_DIRECTORY | O_NONBLOCK,                // listing
       O_PATH | O_DIRECTORY,                               // the folder of a last part
+      O_PATH | O_NOFOLLOW,                                // the link itself, which only this asks for
   };
   const fs::path roots[] = {"kernel", "parts"};
   for (const fs::path& root : roots) lay_out(root);
