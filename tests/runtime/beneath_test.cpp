@@ -27,6 +27,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 using Open = OwnedDescriptor (*)(int, std::string_view, int, mode_t);
 
@@ -292,12 +293,17 @@ TEST(PlainFiles, AreTheOnlyFilesOpened) {
       {"dangling", writing, "link"},
       {"missing/file", writing, std::strerror(ENOENT)},
   };
+  const bool has_device = fs::is_character_file("folder/device");
   for (const auto& [path, flags, result] : cases) {
+    if (path == "device"s && !has_device) continue;
     const OwnedDescriptor opened = open_plain_beneath(folder.get(), path, flags, 0600);
-    std::string got = errno == ENXIO ? "not plain" : errno == EISDIR ? "folder" : errno == ELOOP ? "link" : "";
-    if (!opened && got.empty()) got = std::strerror(errno);
+    const int error = errno;
     char bytes[16] = {};
-    if (opened) got = read(opened.get(), bytes, sizeof bytes - 1) >= 0 ? bytes : std::strerror(errno);
+    const std::string got = opened            ? read(opened.get(), bytes, 15) >= 0 ? bytes : "unread"
+                            : error == ENXIO  ? "not plain"
+                            : error == EISDIR ? "folder"
+                            : error == ELOOP  ? "link"
+                                              : std::strerror(error);
     EXPECT_EQ(got, result) << path;
     if (opened) {
       EXPECT_EQ(fcntl(opened.get(), F_GETFL) & O_ACCMODE, flags & O_ACCMODE) << path;
