@@ -100,10 +100,12 @@ struct Walked {
   bool refused;
 };
 
-Walked walk(const PathBeneath& path, int flags) {
+using Open = OwnedDescriptor (*)(int folder, std::string_view path, int flags, mode_t mode);
+
+Walked walk(const PathBeneath& path, int flags, Open open = open_beneath) {
   const OwnedDescriptor start = open_start(path);
   if (!start) return {OwnedDescriptor(-1), false};
-  OwnedDescriptor opened = find_or_trap([&] { return open_beneath(start.get(), path.rest, flags, 0666); });
+  OwnedDescriptor opened = find_or_trap([&] { return open(start.get(), path.rest, flags, 0666); });
   const bool refused = !opened && walk_was_refused();
   return {std::move(opened), refused};
 }
@@ -125,8 +127,12 @@ Place place_of(const PathBeneath& path) {
 }
 
 // Reading never creates; writing creates and keeps what is there, and only plain writing then empties the file that it
-// opened. A pipe or a device could block for ever, so the open does not wait and only a plain file is used.
-int open_flags(uint32_t mode) { return (mode == FFS_READ ? O_RDONLY : O_RDWR | O_CREAT) | O_NONBLOCK | O_NOCTTY; }
+// opened. Appending writes each time at the end of the file as it then is, after whatever others wrote meanwhile.
+// Only a plain file is opened at all, and the open does not wait for a lease that another process holds on it.
+int open_flags(uint32_t mode) {
+  const int access = mode == FFS_READ ? O_RDONLY : O_RDWR | O_CREAT | (mode & FFS_APPEND ? O_APPEND : 0);
+  return access | O_NONBLOCK | O_NOCTTY;
+}
 
 struct Opening {
   Ref<FFs> stream;
@@ -135,12 +141,9 @@ struct Opening {
 
 Opening open_plain_file(const std::optional<PathBeneath>& path, uint32_t mode) {
   if (!path) return {nullptr, false};
-  Walked walked = walk(*path, open_flags(mode));
+  Walked walked = walk(*path, open_flags(mode), open_plain_beneath);
   const int descriptor = walked.descriptor.get();
-  struct stat status;
-  if (!walked.descriptor || fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-    return {nullptr, !walked.refused};
-  }
+  if (!walked.descriptor) return {nullptr, !walked.refused};
   if (mode == FFS_WRITE && ftruncate(descriptor, 0) != 0) return {nullptr, true};
   if (fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) return {nullptr, true};
   return {open_disk_descriptor(walked.descriptor.release(), mode), true};

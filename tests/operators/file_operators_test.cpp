@@ -139,6 +139,8 @@ TEST_F(Files, InTheGrantedDirectoryCanBeUsedInEveryWay) {
           {"(inner/moved) deletefile", "error: undefinedfilename"},
           {"(missing) (other) renamefile", "error: undefinedfilename"},
           {"(pipe) (r) file", "error: undefinedfilename"},
+          {"(pipe) (a+) file", "error: undefinedfilename"},
+          {"(inner) (w) file", "error: undefinedfilename"},
           {"(note.ps) (rw) file", kRefused},
           {"256 string run", "error: limitcheck"},
       },
@@ -190,6 +192,27 @@ TEST_F(Files, HoldWhileAFolderIsSwappedForALink) {
     found[entry.path().filename()] = read_file(entry.path());
   }
   EXPECT_EQ(found, outside);
+}
+
+// Each write of an append stream goes to the end of the file as it is then, whatever other streams wrote before it,
+// and a stream that also reads and seeks finds its position there afterwards.
+TEST_F(Files, AppendAtTheEndAsItThenIs) {
+  write_file("granted/log", "old");
+  EXPECT_EQ(run_postscript("/a (log) (a) file def /b (log) (a) file def"
+                           "  a (AAAA) writestring b (BBBB) writestring b closefile a (C) writestring a closefile",
+                           granting)
+                .text,
+            "");
+  EXPECT_EQ(read_file("granted/log"), "oldAAAABBBBC");
+  write_file("granted/log", "old");
+  EXPECT_EQ(run_postscript("/a (log) (a+) file def /w (log) (r+) file def"
+                           "  w 3 setfileposition w (more) writestring w closefile a (X) writestring a fileposition"
+                           "  a 0 setfileposition a 3 string readstring pop a (Y) writestring a fileposition"
+                           "  a closefile",
+                           granting)
+                .text,
+            "8 (old) 9");
+  EXPECT_EQ(read_file("granted/log"), "oldmoreXY");
 }
 
 TEST_F(Files, AreGrantedByTheEnvironmentToo) {
