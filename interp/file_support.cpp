@@ -154,11 +154,7 @@ bool is_trusted_name(std::string_view name) {
 
 Opening open_within_rules(std::string_view name, uint32_t mode) {
   if (mode == FFS_READ && is_trusted_name(name)) return {FFSBASE_New(name, mode), true};
-  Opening opening = open_plain_file(granted_path(name), mode);
-  if (!opening.stream && mode == FFS_READ) {
-    opening.stream = open_plain_file(path_behind(text_or_empty(FFS_GetSearchPath()), name), mode).stream;
-  }
-  return opening;
+  return open_plain_file(granted_path(name), mode);
 }
 
 // 0 for a text that is no access string.

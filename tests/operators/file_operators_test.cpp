@@ -105,17 +105,23 @@ TEST_F(Files, OutsideTheGrantedDirectoryStayOutOfReach) {
   EXPECT_FALSE(fs::exists("planted.txt"));
 }
 
-TEST_F(Files, BesideASearchPrefixStayOutOfReach) {
+// The search path serves the interpreter's own files. It may be a folder of the user's, such as the one that holds the
+// profile, so what else lies there is as far out of reach as any other file.
+TEST_F(Files, BehindOrBesideTheSearchPrefixStayOutOfReach) {
   const std::string prefix = root + "/library";
   const RunSetup setup{.settings = [&](PsContext& context) { context.search_path = prefix.c_str(); }};
-  expect_results({{"(" + root + "/secret.txt) run", kRefused}, {"(" + library + "shared.ps) run", "(shared)"}}, setup);
+  for (const std::string& name : {root + "/secret.txt", library + "shared.ps", "shared.ps"s}) {
+    expect_refusals(name, setup);
+    expect_refusals(name, searching);
+  }
+  expect_results({{"(shared.ps) (r) file", "error: undefinedfilename"}}, granting);
 }
 
 TEST_F(Files, ThatTheEmbedderChoseCanBeRead) {
   const PublishedImport import("secret.txt");
   expect_results(
       {
-          {"(secret.txt) run (shared.ps) run (sysdict.dat) (r) file token", "(secret) (shared) 0 true"},
+          {"(secret.txt) run (sysdict.dat) (r) file token", "(secret) 0 true"},
           {"(secret.txt) (w) file", kRefused},
       },
       searching);
