@@ -29,6 +29,7 @@ struct FileSupport {
   std::set<std::string, std::less<>> font_files;
   std::unique_ptr<DIR, CloseDirectory> listing;
   std::string listing_pattern;
+  std::string listing_folder;  // the pattern's folder part, which begins each name
 };
 
 namespace {
@@ -175,18 +176,29 @@ std::optional<FFs*> special_stream(std::string_view name) {
 }
 
 void start_listing(std::string_view path) {
+  FileSupport& support = *psc->file_support;
   const auto [directory, pattern] = psf_splitpath(path);
   const bool is_root = directory.empty() && (path.starts_with('/') || path.starts_with('\\'));
-  const std::optional<PathBeneath> granted =
-      granted_path(is_root || !directory.empty() ? std::string(directory) + '/' : "");
-  psc->file_support->listing_pattern = pattern;
-  psc->file_support->listing.reset();
+  support.listing_folder = is_root || !directory.empty() ? std::string(directory) + '/' : "";
+  support.listing_pattern = pattern;
+  support.listing.reset();
+  const std::optional<PathBeneath> granted = granted_path(support.listing_folder);
   if (!granted) return;
   Walked walked = walk(*granted, O_RDONLY | O_DIRECTORY | O_NONBLOCK);
   if (!walked.descriptor) return;
   DIR* const listing = fdopendir(walked.descriptor.get());
   if (listing) walked.descriptor.release();
-  psc->file_support->listing.reset(listing);
+  support.listing.reset(listing);
+}
+
+// The next entry of the listed folder but "." and "..", or nothing at the end.
+std::optional<std::string> next_entry(FileSupport& support) {
+  while (const dirent* entry = support.listing ? readdir(support.listing.get()) : nullptr) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") return std::string(name);
+  }
+  support.listing.reset();
+  return std::nullopt;
 }
 
 }  // namespace
@@ -292,9 +304,8 @@ SplitPath psf_splitpath(std::string_view path) {
 std::optional<std::string> psfdirnext(std::optional<std::string_view> pattern) {
   if (pattern) start_listing(*pattern);
   FileSupport& support = *psc->file_support;
-  while (const dirent* entry = support.listing ? readdir(support.listing.get()) : nullptr) {
-    if (ps_wild(entry->d_name, support.listing_pattern)) return entry->d_name;
+  while (const std::optional<std::string> name = next_entry(support)) {
+    if (ps_wild(*name, support.listing_pattern)) return support.listing_folder + *name;
   }
-  support.listing.reset();
   return std::nullopt;
 }

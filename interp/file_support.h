@@ -70,5 +70,6 @@ struct SplitPath {
 SplitPath psf_splitpath(std::string_view path);
 
 // The next name of a directory that matches, or nothing at the end. A pattern starts an enumeration and ends the one
-// before it; without one the last enumeration goes on.
+// before it; without one the last enumeration goes on. Each name begins with the pattern's folder part, so that it
+// can be opened as it stands, and "." and ".." are never among them.
 std::optional<std::string> psfdirnext(std::optional<std::string_view> pattern = std::nullopt);

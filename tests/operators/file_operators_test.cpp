@@ -203,14 +203,28 @@ TEST_F(Files, AreGrantedByTheEnvironmentToo) {
   expect_results({{"(note.ps) run", "(note)"}});
 }
 
-TEST_F(Files, AreListedByPattern) {
+// Each name begins with the pattern's folder part, so that it leads to the entry that was listed.
+TEST_F(Files, AreListedByPatternUnderNamesThatLeadToThem) {
+  write_file("granted/a.txt", "(top)");
+  write_file("granted/sub/a.txt", "(below)");
+  const std::string collect = "{dup length string copy} 99 string filenameforall";
   expect_results(
       {
-          {"(*.ps) {} 99 string filenameforall (inner/d*) {} 4 string filenameforall", "(note.ps) (deep)"},
-          {"0 (inner/*) {pop 1 add} 99 string filenameforall", "3"},
+          {"(*.ps) {} 99 string filenameforall (inner/d*) {} 99 string filenameforall", "(note.ps) (inner/deep.ps)"},
+          {"(" + granted + "/inner/*) {} 99 string filenameforall", "(" + granted + "/inner/deep.ps)"},
+          {"(inner//d*) {} 99 string filenameforall (.*) {} 99 string filenameforall", "(inner//deep.ps)"},
+          {"0 (inner/*) {pop 1 add} 99 string filenameforall 0 (*) {pop 1 add} 99 string filenameforall", "1 7"},
           {"(*) {pop 1 exit} 99 string filenameforall 2 (nothing) {3} 99 string filenameforall", "1 2"},
+          {"(sub/*.txt) " + collect + " (sub/*.txt) {run} 99 string filenameforall", "(sub/a.txt) (below)"},
       },
       granting);
+  const std::string deleting = " { {deletefile} stopped pop } forall";
+  expect_results({{"[ (sub/*.txt) " + collect + " ]" + deleting, ""}}, granting);
+  EXPECT_EQ(read_file("granted/a.txt"), "(top)");
+  EXPECT_FALSE(fs::exists("granted/sub/a.txt"));
+  expect_results({{"[ (*.txt) " + collect + " ]" + deleting, ""}}, granting);
+  EXPECT_FALSE(fs::exists("granted/a.txt"));
+  EXPECT_TRUE(fs::exists("granted/sub"));
 }
 
 TEST_F(Files, CannotBeOpenedWithoutEnd) {
