@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "base/find_or_trap.h"
 #include "base/trap.h"
+#include "interp/private_files.h"
 #include "interp/wildcard.h"
 #include "runtime/beneath.h"
 #include "runtime/text.h"
@@ -27,9 +29,12 @@ struct FileSupport {
 
   std::string granted_prefix;  // the granted directory and a slash; empty when there is none
   std::set<std::string, std::less<>> font_files;
+  std::unique_ptr<PrivateFiles> private_files;  // while the document is only measured
   std::unique_ptr<DIR, CloseDirectory> listing;
   std::string listing_pattern;
   std::string listing_folder;  // the pattern's folder part, which begins each name
+  // The kept files and marks of the listed folder that the directory has not yet shown, at the start of the listing.
+  ChargedMap<PrivateFiles::Entry> unlisted;
 };
 
 namespace {
@@ -153,9 +158,95 @@ bool is_trusted_name(std::string_view name) {
          psc->file_support->font_files.contains(name);
 }
 
+// What lies at a path on disk, as far as a document may learn it.
+enum class OnDisk { kRefused, kNoFolder, kMissing, kFile, kFolder, kOther };
+
+OnDisk look_on_disk(const PathBeneath& path) {
+  const Place place = place_of(path);
+  if (place.refused) return OnDisk::kRefused;
+  if (!place.folder) return OnDisk::kNoFolder;
+  struct stat status;
+  // Any other failure, such as a part that is no folder or a name too long, would fail the call on disk too.
+  if (fstatat(place.folder.get(), place.leaf.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? OnDisk::kMissing : OnDisk::kNoFolder;
+  }
+  return S_ISREG(status.st_mode) ? OnDisk::kFile : S_ISDIR(status.st_mode) ? OnDisk::kFolder : OnDisk::kOther;
+}
+
+// The key under which the files kept for a measuring run know a path, or empty for one that names no file.
+std::string file_key(const PathBeneath& path) {
+  return path.rest.ends_with('/') ? std::string() : PrivateFiles::key_of(path.rest);
+}
+
+// A copy of a plain file on disk, or null when it does not open.
+std::shared_ptr<PrivateFile> copy_from_disk(const PathBeneath& path) {
+  const Ref<FFs> stream = open_plain_file(path, FFS_READ).stream;
+  if (!stream) return nullptr;
+  std::shared_ptr<PrivateFile> copy = make_charged<PrivateFile>();
+  std::array<uint8_t, 4096> block;
+  for (int count; (count = stream->ffsRead(block.data(), block.size())) > 0;) {
+    copy->bytes.insert(copy->bytes.end(), block.begin(), block.begin() + count);
+  }
+  return copy;
+}
+
+// Opens a name in the granted folder for a run that changes nothing on disk. A file that it writes is a copy of the one
+// on disk, or a new one; reading finds the copy, or the file on disk where there is none.
+Opening open_privately(PrivateFiles& kept, const std::optional<PathBeneath>& path, uint32_t mode) {
+  if (!path) return {nullptr, false};
+  const std::string key = file_key(*path);
+  const PrivateFiles::Entry entry = key.empty() ? PrivateFiles::Entry{false, nullptr} : kept.find(key);
+  if (entry.file) return {open_private_file(entry.file, mode), true};
+  if (mode == FFS_READ) return entry.kept ? Opening{nullptr, true} : open_plain_file(path, mode);
+  const OnDisk disk = look_on_disk(*path);
+  if (disk == OnDisk::kRefused) return {nullptr, false};
+  if (key.empty() || disk == OnDisk::kNoFolder) return {nullptr, true};
+  std::shared_ptr<PrivateFile> file;
+  if (entry.kept || disk == OnDisk::kMissing || (disk == OnDisk::kFile && mode == FFS_WRITE)) {
+    file = make_charged<PrivateFile>();
+  } else if (disk == OnDisk::kFile) {
+    file = copy_from_disk(*path);
+  }
+  if (!file) return {nullptr, true};
+  kept.keep(key, file);
+  return {open_private_file(std::move(file), mode), true};
+}
+
 Opening open_within_rules(std::string_view name, uint32_t mode) {
   if (mode == FFS_READ && is_trusted_name(name)) return {FFSBASE_New(name, mode), true};
-  return open_plain_file(granted_path(name), mode);
+  PrivateFiles* const kept = psc->file_support->private_files.get();
+  return kept ? open_privately(*kept, granted_path(name), mode) : open_plain_file(granted_path(name), mode);
+}
+
+int delete_privately(PrivateFiles& kept, const PathBeneath& path) {
+  const OnDisk disk = look_on_disk(path);
+  if (disk == OnDisk::kRefused) return fail(PSERR_INVALIDFILEACCESS);
+  const std::string key = file_key(path);
+  const PrivateFiles::Entry entry = key.empty() ? PrivateFiles::Entry{false, nullptr} : kept.find(key);
+  const bool exists = entry.kept ? entry.file != nullptr : disk == OnDisk::kFile || disk == OnDisk::kOther;
+  if (key.empty() || !exists) return fail(PSERR_UNDEFINEDFILENAME);
+  kept.mark_gone(key);
+  return 0;
+}
+
+// Only plain files move here: a folder or a device that is renamed on disk would take what lies beneath it along.
+int rename_privately(PrivateFiles& kept, const PathBeneath& from_path, const PathBeneath& to_path) {
+  const OnDisk from_disk = look_on_disk(from_path);
+  const OnDisk to_disk = look_on_disk(to_path);
+  if (from_disk == OnDisk::kRefused || to_disk == OnDisk::kRefused) return fail(PSERR_INVALIDFILEACCESS);
+  const std::string from_key = file_key(from_path);
+  const std::string to_key = file_key(to_path);
+  if (from_key.empty() || to_key.empty() || to_disk == OnDisk::kNoFolder) return fail(PSERR_UNDEFINEDFILENAME);
+  const PrivateFiles::Entry from = kept.find(from_key);
+  const std::shared_ptr<PrivateFile> file = from.kept                    ? from.file
+                                            : from_disk == OnDisk::kFile ? copy_from_disk(from_path)
+                                                                         : nullptr;
+  // A file does not take the place of a folder.
+  if (!file || (!kept.find(to_key).kept && to_disk == OnDisk::kFolder)) return fail(PSERR_UNDEFINEDFILENAME);
+  if (from_key == to_key) return 0;
+  kept.keep(to_key, file);
+  kept.mark_gone(from_key);
+  return 0;
 }
 
 // 0 for a text that is no access string.
@@ -182,6 +273,7 @@ void start_listing(std::string_view path) {
   support.listing_folder = is_root || !directory.empty() ? std::string(directory) + '/' : "";
   support.listing_pattern = pattern;
   support.listing.reset();
+  support.unlisted.clear();
   const std::optional<PathBeneath> granted = granted_path(support.listing_folder);
   if (!granted) return;
   Walked walked = walk(*granted, O_RDONLY | O_DIRECTORY | O_NONBLOCK);
@@ -189,15 +281,28 @@ void start_listing(std::string_view path) {
   DIR* const listing = fdopendir(walked.descriptor.get());
   if (listing) walked.descriptor.release();
   support.listing.reset(listing);
+  if (listing && support.private_files) {
+    support.unlisted = support.private_files->entries_in(PrivateFiles::key_of(granted->rest));
+  }
 }
 
-// The next entry of the listed folder but "." and "..", or nothing at the end.
+// The next entry of the listed folder, as a measuring run sees it: the directory's entries, less those marked gone,
+// and then the files that the run made. Nothing at the end.
 std::optional<std::string> next_entry(FileSupport& support) {
   while (const dirent* entry = support.listing ? readdir(support.listing.get()) : nullptr) {
     const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") return std::string(name);
+    if (name == "." || name == "..") continue;
+    const auto kept = support.unlisted.find(name);
+    if (kept == support.unlisted.end()) return std::string(name);
+    const bool exists = kept->second.file != nullptr;
+    support.unlisted.erase(kept);
+    if (exists) return std::string(name);
   }
   support.listing.reset();
+  while (!support.unlisted.empty()) {
+    auto made = support.unlisted.extract(support.unlisted.begin());
+    if (made.mapped().file) return std::string(std::string_view(made.key()));
+  }
   return std::nullopt;
 }
 
@@ -208,6 +313,7 @@ void psfinit() {
   std::string& prefix = psc->file_support->granted_prefix;
   prefix = text_or_empty(psc->file_directory ? psc->file_directory : std::getenv("VEK_FILE_DIR"));
   if (!prefix.empty() && !prefix.ends_with('/')) prefix += '/';
+  if (psc->files_private) psc->file_support->private_files = std::make_unique<PrivateFiles>();
   psc->std_in = FFSSTD_New().release();
   psc->std_out = FFS_New<DiscardingStream>().release();
   psc->std_err = FFS_New<DiscardingStream>().release();
@@ -278,6 +384,7 @@ int psf_openfile(PSObject* file, std::string_view name, std::string_view access)
 int psfdelete(std::string_view name) {
   const std::optional<PathBeneath> path = granted_path(name);
   if (!path) return fail(PSERR_INVALIDFILEACCESS);
+  if (PrivateFiles* const kept = psc->file_support->private_files.get()) return delete_privately(*kept, *path);
   const Place place = place_of(*path);
   if (place.refused) return fail(PSERR_INVALIDFILEACCESS);
   return place.folder && unlinkat(place.folder.get(), place.leaf.c_str(), 0) == 0 ? 0 : fail(PSERR_UNDEFINEDFILENAME);
@@ -287,6 +394,9 @@ int psfrename(std::string_view old_name, std::string_view new_name) {
   const std::optional<PathBeneath> from_path = granted_path(old_name);
   const std::optional<PathBeneath> to_path = granted_path(new_name);
   if (!from_path || !to_path) return fail(PSERR_INVALIDFILEACCESS);
+  if (PrivateFiles* const kept = psc->file_support->private_files.get()) {
+    return rename_privately(*kept, *from_path, *to_path);
+  }
   const Place from = place_of(*from_path);
   const Place to = place_of(*to_path);
   if (from.refused || to.refused) return fail(PSERR_INVALIDFILEACCESS);

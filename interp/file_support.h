@@ -3,7 +3,8 @@
 // A document may read its input, the built-in files and the font files of "fonts.dat"; the search prefix serves these
 // lookups of the interpreter's own and nothing else, since it may be a folder that holds the user's files. Everything
 // else, and all writing, deleting, renaming and listing, works only inside the directory that the embedder grants
-// (`file_directory`), where relative names resolve. No name may pass through ".." or a symbolic link.
+// (`file_directory`), where relative names resolve. No name may pass through ".." or a symbolic link. A run that only
+// measures the document changes nothing there (interp/private_files.h).
 // Each name is resolved in one walk from the folder's descriptor that ends in the open, removal or rename itself, so a
 // folder that another process swaps for a link meanwhile leads nowhere (runtime/beneath.h). A refusal is
 // `invalidfileaccess`, and tells nothing about whether the file exists.
