@@ -152,8 +152,8 @@ TEST_F(Files, InTheGrantedDirectoryCanBeUsedInEveryWay) {
 }
 
 // Another process keeps exchanging a folder in the granted directory for a link to one outside, while documents read,
-// write, append, list, delete and rename through it. Each use happens inside or is refused, and the outside is never
-// read or changed.
+// write, append, list, delete and rename through it, on disk or, as a run that only measures does, on copies. Each use
+// happens inside or is refused, and the outside is never read or changed.
 TEST_F(Files, HoldWhileAFolderIsSwappedForALink) {
   const std::map<std::string, std::string> outside = {{"f", "(outside)"}, {"d", "(kept)"}, {"r", "(kept)"},
                                                       {"a", "(kept)"},    {"p", "(kept)"}, {"planted", "(kept)"}};
@@ -177,20 +177,26 @@ TEST_F(Files, HoldWhileAFolderIsSwappedForALink) {
   std::thread swapper([&] {
     while (!done) renameat2(AT_FDCWD, "granted/swing", AT_FDCWD, "granted/parked", RENAME_EXCHANGE);
   });
-  int inside = 0, refused = 0;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (std::chrono::steady_clock::now() < end && !HasFailure()) {
-    const std::string text = run_postscript(program, granting).text;
-    EXPECT_THAT(text, testing::Not(testing::AnyOf(testing::HasSubstr("outside"), testing::HasSubstr("planted"),
-                                                  testing::HasSubstr("seen"), testing::HasSubstr("error"))));
-    inside += text.find("(inside)") != text.npos;
-    refused += text.find("/refused") != text.npos;
+  const RunSetup measuring{.settings = [this](PsContext& context) {
+    context.file_directory = granted.c_str();
+    context.files_private = 1;
+  }};
+  int inside[2] = {}, refused[2] = {};
+  for (const bool is_private : {false, true}) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < end && !HasFailure()) {
+      const std::string text = run_postscript(program, is_private ? measuring : granting).text;
+      EXPECT_THAT(text, testing::Not(testing::AnyOf(testing::HasSubstr("outside"), testing::HasSubstr("planted"),
+                                                    testing::HasSubstr("seen"), testing::HasSubstr("error"))));
+      inside[is_private] += text.find("(inside)") != text.npos;
+      refused[is_private] += text.find("/refused") != text.npos;
+    }
   }
   done = true;
   swapper.join();
 
-  EXPECT_GT(inside, 0);
-  EXPECT_GT(refused, 0);
+  EXPECT_THAT(inside, testing::Each(testing::Gt(0)));
+  EXPECT_THAT(refused, testing::Each(testing::Gt(0)));
   std::map<std::string, std::string> found;
   for (const fs::directory_entry& entry : fs::directory_iterator("outside")) {
     found[entry.path().filename()] = read_file(entry.path());
