@@ -178,6 +178,29 @@ std::string file_key(const PathBeneath& path) {
   return path.rest.ends_with('/') ? std::string() : PrivateFiles::key_of(path.rest);
 }
 
+using Kind = PrivateFiles::Entry::Kind;
+
+// The path on disk of what an entry of the kept files stands for.
+PathBeneath disk_path(const PathBeneath& path, const PrivateFiles::Entry& entry) {
+  return {path.folder, entry.disk_key};
+}
+
+// What a key holds for a measuring run, told as look_on_disk tells it of the disk.
+OnDisk look_privately(const PrivateFiles& kept, const PathBeneath& path, std::string_view key,
+                      const PrivateFiles::Entry& entry) {
+  switch (entry.kind) {
+    case Kind::kDisk: return look_on_disk(disk_path(path, entry));
+    case Kind::kFile: return OnDisk::kFile;
+    case Kind::kNoFolder: return OnDisk::kNoFolder;
+    case Kind::kGone: break;
+  }
+  const size_t slash = key.rfind('/');
+  if (slash == key.npos) return OnDisk::kMissing;
+  const std::string_view folder = key.substr(0, slash);
+  return look_privately(kept, path, folder, kept.find(folder)) == OnDisk::kFolder ? OnDisk::kMissing
+                                                                                  : OnDisk::kNoFolder;
+}
+
 // A copy of a plain file on disk, or null when it does not open.
 std::shared_ptr<PrivateFile> copy_from_disk(const PathBeneath& path) {
   const Ref<FFs> stream = open_plain_file(path, FFS_READ).stream;
@@ -191,21 +214,22 @@ std::shared_ptr<PrivateFile> copy_from_disk(const PathBeneath& path) {
 }
 
 // Opens a name in the granted folder for a run that changes nothing on disk. A file that it writes is a copy of the one
-// on disk, or a new one; reading finds the copy, or the file on disk where there is none.
+// on disk, or a new one; reading finds the copy, or what the disk holds where the name leads.
 Opening open_privately(PrivateFiles& kept, const std::optional<PathBeneath>& path, uint32_t mode) {
   if (!path) return {nullptr, false};
   const std::string key = file_key(*path);
-  const PrivateFiles::Entry entry = key.empty() ? PrivateFiles::Entry{false, nullptr} : kept.find(key);
-  if (entry.file) return {open_private_file(entry.file, mode), true};
-  if (mode == FFS_READ) return entry.kept ? Opening{nullptr, true} : open_plain_file(path, mode);
-  const OnDisk disk = look_on_disk(*path);
-  if (disk == OnDisk::kRefused) return {nullptr, false};
-  if (key.empty() || disk == OnDisk::kNoFolder) return {nullptr, true};
+  if (key.empty()) return {nullptr, look_on_disk(*path) != OnDisk::kRefused};
+  const PrivateFiles::Entry entry = kept.find(key);
+  if (entry.kind == Kind::kFile) return {open_private_file(entry.file, mode), true};
+  if (mode == FFS_READ)
+    return entry.kind == Kind::kDisk ? open_plain_file(disk_path(*path, entry), mode) : Opening{nullptr, true};
+  const OnDisk seen = look_privately(kept, *path, key, entry);
+  if (seen == OnDisk::kRefused) return {nullptr, false};
   std::shared_ptr<PrivateFile> file;
-  if (entry.kept || disk == OnDisk::kMissing || (disk == OnDisk::kFile && mode == FFS_WRITE)) {
+  if (seen == OnDisk::kMissing || (seen == OnDisk::kFile && mode == FFS_WRITE)) {
     file = make_charged<PrivateFile>();
-  } else if (disk == OnDisk::kFile) {
-    file = copy_from_disk(*path);
+  } else if (seen == OnDisk::kFile) {
+    file = copy_from_disk(disk_path(*path, entry));
   }
   if (!file) return {nullptr, true};
   kept.keep(key, file);
@@ -218,34 +242,38 @@ Opening open_within_rules(std::string_view name, uint32_t mode) {
   return kept ? open_privately(*kept, granted_path(name), mode) : open_plain_file(granted_path(name), mode);
 }
 
+int refuse_or_miss(const PathBeneath& path) {
+  return fail(look_on_disk(path) == OnDisk::kRefused ? PSERR_INVALIDFILEACCESS : PSERR_UNDEFINEDFILENAME);
+}
+
 int delete_privately(PrivateFiles& kept, const PathBeneath& path) {
-  const OnDisk disk = look_on_disk(path);
-  if (disk == OnDisk::kRefused) return fail(PSERR_INVALIDFILEACCESS);
   const std::string key = file_key(path);
-  const PrivateFiles::Entry entry = key.empty() ? PrivateFiles::Entry{false, nullptr} : kept.find(key);
-  const bool exists = entry.kept ? entry.file != nullptr : disk == OnDisk::kFile || disk == OnDisk::kOther;
-  if (key.empty() || !exists) return fail(PSERR_UNDEFINEDFILENAME);
+  if (key.empty()) return refuse_or_miss(path);
+  const OnDisk seen = look_privately(kept, path, key, kept.find(key));
+  if (seen == OnDisk::kRefused) return fail(PSERR_INVALIDFILEACCESS);
+  if (seen != OnDisk::kFile && seen != OnDisk::kOther) return fail(PSERR_UNDEFINEDFILENAME);
   kept.mark_gone(key);
   return 0;
 }
 
-// Only plain files move here: a folder or a device that is renamed on disk would take what lies beneath it along.
+// What is renamed, a file, a folder or anything else, is only recorded: the kept files know where it lies on disk.
 int rename_privately(PrivateFiles& kept, const PathBeneath& from_path, const PathBeneath& to_path) {
-  const OnDisk from_disk = look_on_disk(from_path);
-  const OnDisk to_disk = look_on_disk(to_path);
-  if (from_disk == OnDisk::kRefused || to_disk == OnDisk::kRefused) return fail(PSERR_INVALIDFILEACCESS);
   const std::string from_key = file_key(from_path);
   const std::string to_key = file_key(to_path);
-  if (from_key.empty() || to_key.empty() || to_disk == OnDisk::kNoFolder) return fail(PSERR_UNDEFINEDFILENAME);
-  const PrivateFiles::Entry from = kept.find(from_key);
-  const std::shared_ptr<PrivateFile> file = from.kept                    ? from.file
-                                            : from_disk == OnDisk::kFile ? copy_from_disk(from_path)
-                                                                         : nullptr;
-  // A file does not take the place of a folder.
-  if (!file || (!kept.find(to_key).kept && to_disk == OnDisk::kFolder)) return fail(PSERR_UNDEFINEDFILENAME);
+  if (from_key.empty()) return refuse_or_miss(from_path);
+  if (to_key.empty()) return refuse_or_miss(to_path);
+  const OnDisk from = look_privately(kept, from_path, from_key, kept.find(from_key));
+  const OnDisk to = look_privately(kept, to_path, to_key, kept.find(to_key));
+  if (from == OnDisk::kRefused || to == OnDisk::kRefused) return fail(PSERR_INVALIDFILEACCESS);
+  if (from == OnDisk::kMissing || from == OnDisk::kNoFolder || to == OnDisk::kNoFolder) {
+    return fail(PSERR_UNDEFINEDFILENAME);
+  }
   if (from_key == to_key) return 0;
-  kept.keep(to_key, file);
-  kept.mark_gone(from_key);
+  // A folder goes only to a free name outside itself, and nothing else takes the place of a folder.
+  const bool refused_by_disk =
+      from == OnDisk::kFolder ? to != OnDisk::kMissing || to_key.starts_with(from_key + '/') : to == OnDisk::kFolder;
+  if (refused_by_disk) return fail(PSERR_UNDEFINEDFILENAME);
+  kept.move(from_key, to_key);
   return 0;
 }
 
@@ -274,34 +302,40 @@ void start_listing(std::string_view path) {
   support.listing_pattern = pattern;
   support.listing.reset();
   support.unlisted.clear();
-  const std::optional<PathBeneath> granted = granted_path(support.listing_folder);
+  std::optional<PathBeneath> granted = granted_path(support.listing_folder);
   if (!granted) return;
+  std::string key;
+  if (support.private_files) {
+    // A folder that the run renamed is listed where it lies on disk.
+    key = PrivateFiles::key_of(granted->rest);
+    const PrivateFiles::Entry entry = support.private_files->find(key);
+    if (entry.kind != Kind::kDisk) return;
+    granted->rest = entry.disk_key.empty() ? std::string() : entry.disk_key + '/';
+  }
   Walked walked = walk(*granted, O_RDONLY | O_DIRECTORY | O_NONBLOCK);
   if (!walked.descriptor) return;
   DIR* const listing = fdopendir(walked.descriptor.get());
   if (listing) walked.descriptor.release();
   support.listing.reset(listing);
-  if (listing && support.private_files) {
-    support.unlisted = support.private_files->entries_in(PrivateFiles::key_of(granted->rest));
-  }
+  if (listing && support.private_files) support.unlisted = support.private_files->entries_in(key);
 }
 
 // The next entry of the listed folder, as a measuring run sees it: the directory's entries, less those marked gone,
-// and then the files that the run made. Nothing at the end.
+// and then the names that the run made. Nothing at the end.
 std::optional<std::string> next_entry(FileSupport& support) {
   while (const dirent* entry = support.listing ? readdir(support.listing.get()) : nullptr) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     const auto kept = support.unlisted.find(name);
     if (kept == support.unlisted.end()) return std::string(name);
-    const bool exists = kept->second.file != nullptr;
+    const bool exists = kept->second.kind != Kind::kGone;
     support.unlisted.erase(kept);
     if (exists) return std::string(name);
   }
   support.listing.reset();
   while (!support.unlisted.empty()) {
     auto made = support.unlisted.extract(support.unlisted.begin());
-    if (made.mapped().file) return std::string(std::string_view(made.key()));
+    if (made.mapped().kind != Kind::kGone) return std::string(std::string_view(made.key()));
   }
   return std::nullopt;
 }

@@ -74,28 +74,64 @@ std::string PrivateFiles::key_of(std::string_view path) {
 }
 
 PrivateFiles::Entry PrivateFiles::find(std::string_view key) const {
-  const auto found = files_.find(key);
-  return found == files_.end() ? Entry{false, nullptr} : Entry{true, found->second};
+  if (const auto found = kept_.find(key); found != kept_.end()) return entry_of(found->second, {});
+  // The nearest folder above that was marked or renamed to decides; no mark lies deeper than `deepest_mark_`.
+  size_t parts = std::ranges::count(key, '/');
+  for (size_t end = key.rfind('/'); end != key.npos && end > 0; end = key.rfind('/', end - 1), --parts) {
+    if (parts > deepest_mark_) continue;
+    if (const auto found = kept_.find(key.substr(0, end)); found != kept_.end()) {
+      return entry_of(found->second, key.substr(end));
+    }
+  }
+  return {Entry::Kind::kDisk, nullptr, std::string(key)};
 }
 
-void PrivateFiles::keep(std::string_view key, std::shared_ptr<PrivateFile> file) {
-  const auto found = files_.find(key);
-  if (found != files_.end()) {
-    found->second = std::move(file);
+PrivateFiles::Entry PrivateFiles::entry_of(const Kept& kept, std::string_view below) const {
+  if (kept.kind == Entry::Kind::kDisk) return {Entry::Kind::kDisk, nullptr, std::string(kept.disk_key) += below};
+  if (!below.empty()) return {Entry::Kind::kNoFolder, nullptr, {}};
+  return {kept.kind, kept.file, {}};
+}
+
+void PrivateFiles::set(std::string_view key, Kept kept) {
+  if (kept.kind != Entry::Kind::kFile) {
+    deepest_mark_ = std::max<size_t>(deepest_mark_, std::ranges::count(key, '/') + 1);
+  }
+  if (const auto found = kept_.find(key); found != kept_.end()) {
+    found->second = std::move(kept);
   } else {
-    files_.emplace(ChargedString(key), std::move(file));
+    kept_.emplace(ChargedString(key), std::move(kept));
   }
 }
 
-void PrivateFiles::mark_gone(std::string_view key) { keep(key, nullptr); }
+void PrivateFiles::keep(std::string_view key, std::shared_ptr<PrivateFile> file) {
+  set(key, {Entry::Kind::kFile, std::move(file), {}});
+}
+
+void PrivateFiles::mark_gone(std::string_view key) { set(key, {Entry::Kind::kGone, nullptr, {}}); }
+
+void PrivateFiles::move(std::string_view from, std::string_view to) {
+  const Entry moving = find(from);
+  Kept moved = moving.kind == Entry::Kind::kFile ? Kept{Entry::Kind::kFile, moving.file, {}}
+                                                 : Kept{Entry::Kind::kDisk, nullptr, ChargedString(moving.disk_key)};
+  // What was kept beneath `from` goes along; nothing can have been kept beneath `to`, which is no folder.
+  const ChargedString above = ChargedString(from) += '/';
+  ChargedVector<std::pair<ChargedString, Kept>> beneath;
+  for (auto each = kept_.lower_bound(above); each != kept_.end() && each->first.starts_with(above);) {
+    auto node = kept_.extract(each++);
+    beneath.emplace_back(std::move(node.key()), std::move(node.mapped()));
+  }
+  for (auto& [key, kept] : beneath) set(ChargedString(to) += '/' + key.substr(above.size()), std::move(kept));
+  set(to, std::move(moved));
+  mark_gone(from);
+}
 
 ChargedMap<PrivateFiles::Entry> PrivateFiles::entries_in(std::string_view folder_key) const {
   const std::string prefix = folder_key.empty() ? std::string() : std::string(folder_key) + '/';
   ChargedMap<Entry> entries;
-  for (auto each = files_.lower_bound(std::string_view(prefix));
-       each != files_.end() && std::string_view(each->first).starts_with(prefix); ++each) {
+  for (auto each = kept_.lower_bound(std::string_view(prefix));
+       each != kept_.end() && std::string_view(each->first).starts_with(prefix); ++each) {
     const std::string_view name = std::string_view(each->first).substr(prefix.size());
-    if (name.find('/') == name.npos) entries.emplace(ChargedString(name), Entry{true, each->second});
+    if (name.find('/') == name.npos) entries.emplace(ChargedString(name), entry_of(each->second, {}));
   }
   return entries;
 }

@@ -3,14 +3,15 @@
 // Without a box comment the whole document runs once to measure it and then again to draw it. Its writing, deleting
 // and renaming must happen once, or a second run appends twice or finds the file that it renamed gone, and the drawing
 // run must find the folder as the measuring run found it, or the two take different branches. So the measuring run
-// changes nothing on disk: a file that it writes or renames is a copy kept here, a file that it deletes or renames away
-// is marked gone here, and what it reads, lists and asks about passes through these first. All of it ends with the run.
-// Folders are never kept here, since a document cannot make or remove one; what is kept is charged to the budget.
+// changes nothing on disk. A file that it writes is a copy kept here; a name that it deletes or renames away is marked
+// gone here; a name that it renames something on disk to, a folder as well as a file, records where that lies on disk.
+// What the run reads, lists and asks about passes through these first, and all of them end with the run. A document
+// cannot make or remove a folder, so the folders are the disk's, wherever renaming has put them. What is kept is
+// charged to the budget.
 #pragma once
 
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,15 +30,23 @@ struct PrivateFile {
 
 class PrivateFiles {
  public:
-  // What is kept for a path: nothing (it is as on disk), a file, or the mark that it is gone.
+  // What a name holds for the run.
   struct Entry {
-    bool kept;
-    std::shared_ptr<PrivateFile> file;  // null when it is gone
+    enum class Kind {
+      kDisk,      // what the disk holds under `disk_key`
+      kFile,      // a kept file
+      kGone,      // nothing, though its folder is there
+      kNoFolder,  // nothing, and it lies beneath something gone or a file
+    };
+    Kind kind = Kind::kDisk;
+    std::shared_ptr<PrivateFile> file;
+    std::string disk_key;
   };
 
   // The key of a path beneath the granted folder: its parts joined by single slashes, without empty parts and ".".
   static std::string key_of(std::string_view path);
 
+  // What a key holds, through what was renamed above it.
   Entry find(std::string_view key) const;
 
   // Keeps a file under a key, in the place of whatever was there.
@@ -45,11 +54,24 @@ class PrivateFiles {
 
   void mark_gone(std::string_view key);
 
-  // The names directly in a folder whose key is given ("" for the granted folder), each with its entry.
+  // Gives `to` what `from` holds, with all that was kept beneath it, and marks `from` gone.
+  void move(std::string_view from, std::string_view to);
+
+  // What was kept directly in a folder whose key is given ("" for the granted folder), by name.
   ChargedMap<Entry> entries_in(std::string_view folder_key) const;
 
  private:
-  ChargedMap<std::shared_ptr<PrivateFile>> files_;  // a null file marks one that is gone
+  struct Kept {
+    Entry::Kind kind;                   // kFile, kGone or kDisk
+    std::shared_ptr<PrivateFile> file;  // of kFile
+    ChargedString disk_key;             // of kDisk: what the disk holds there was renamed to this key
+  };
+
+  Entry entry_of(const Kept& kept, std::string_view below) const;
+  void set(std::string_view key, Kept kept);
+
+  ChargedMap<Kept> kept_;
+  size_t deepest_mark_ = 0;  // the most parts of a key that is marked gone or renamed to, which hides what is below
 };
 
 // A stream over a kept file, with FFS_ mode bits. Writing alone empties the file first; appending writes at its end.

@@ -78,6 +78,14 @@ TEST(DocumentFiles, AreChangedOnceAndSeenAlikeByBothRuns) {
        "(a.txt) (b.txt) renamefile /w (b.txt) content length 10 add def",
        13,
        {{"b.txt", "new"}}},
+      {"rename a folder",
+       {{"sub/x.txt", "(in)"}, {"sub/deeper/z", ""}},
+       "(sub/new) (w) file dup (ab) writestring closefile (sub) (moved) renamefile (moved/deeper/z) (moved/z) "
+       "renamefile"
+       " /w 10 (moved/*) { found add } 99 string filenameforall (sub/x.txt) found 100 mul add"
+       " (moved/new) content length add def",
+       15,
+       {{"moved/x.txt", "(in)"}, {"moved/new", "ab"}, {"moved/z", ""}}},
       {"list",
        {{"a.txt", ""}, {"b.txt", ""}, {"sub/d.txt", ""}},
        "(c.txt) (w) file closefile (a.txt) deletefile"
@@ -87,13 +95,16 @@ TEST(DocumentFiles, AreChangedOnceAndSeenAlikeByBothRuns) {
        {{"b.txt", ""}, {"c.txt", ""}, {"sub/d.txt", ""}}},
       {"read back", {}, "(p.ps) (w) file dup (/w 33 def) writestring closefile (p.ps) run (p.ps) deletefile", 33, {}},
       {"fail as on disk",
-       {{"a.txt", ""}},
+       {{"a.txt", ""}, {"sub/b", ""}},
        "/w 10 def { (missing) (b.txt) renamefile } stopped { /w w 1 add def } if"
        " { (missing) deletefile } stopped { /w w 2 add def } if { (a.txt/) (w) file } stopped { /w w 4 add def } if"
        " { (no/such) (w) file } stopped { /w w 8 add def } if { (a.txt) (no/b) renamefile } stopped { /w w 16 add def "
-       "} if",
-       10 + 1 + 2 + 4 + 8 + 16,
-       {{"a.txt", ""}}},
+       "} if"
+       " { (sub) (sub/in) renamefile } stopped { /w w 32 add def } if"
+       " { (a.txt) (sub) renamefile } stopped { /w w 64 add def } if"
+       " { (sub) (a.txt) renamefile } stopped { /w w 128 add def } if",
+       10 + 1 + 2 + 4 + 8 + 16 + 32 + 64 + 128,
+       {{"a.txt", ""}, {"sub/b", ""}}},
   };
   TestHost host;
   const fs::path granted = fs::current_path() / "granted";

@@ -233,6 +233,60 @@ TEST_F(Files, AreListedByPatternUnderNamesThatLeadToThem) {
   EXPECT_TRUE(fs::exists("granted/sub"));
 }
 
+// A run that only measures keeps its changes to itself, and finds in them what a run on disk would find.
+TEST_F(Files, ChangedByAMeasuringRunBehaveAsOnDiskAndStayUnchanged) {
+  const std::string programs[] = {
+      "(sub) (s2) renamefile (s2/b.txt) run (sub/b.txt) status (s2) (sub) renamefile (sub/b.txt) run",
+      "(sub) (inner/s) renamefile (inner/s/b.txt) (a.txt) renamefile (a.txt) run (inner/s/b.txt) status"
+      " 0 (inner/s/*) {pop 1 add} 99 string filenameforall 0 (inner/*) {pop 1 add} 99 string filenameforall",
+      "(a.txt) (a) file dup (x) writestring closefile (a.txt) (sub/a.txt) renamefile (sub) (t) renamefile"
+      " (t/a.txt) (r) file 9 string readstring (sub/a.txt) status",
+      "(sub) (s) renamefile (inner) (sub) renamefile (s) (inner) renamefile (inner/b.txt) run (sub/deep.ps) run",
+      "(sub/b.txt) deletefile (sub) (t) renamefile 0 (t/*) {pop 1 add} 99 string filenameforall (t/b.txt) status",
+      "(sub/b.txt) (c.txt) renamefile (c.txt) (a) file dup (more) writestring closefile (c.txt) (r) file 9 string "
+      "readstring (sub/b.txt) status",
+      "(x) (w) file closefile (a.txt) deletefile (sub) (s) renamefile 0 (*) {pop 1 add} 99 string filenameforall"
+      " 0 (s/*) {pop 1 add} 99 string filenameforall",
+      "(a.txt) (r+) file dup 1 setfileposition dup (Q) writestring dup 0 setfileposition 9 string readstring",
+      "(new) (w+) file dup (abc) writestring dup 0 setfileposition 9 string readstring (new) status",
+      "(a.txt) (a+) file dup (zz) writestring dup 0 setfileposition 9 string readstring",
+      "(a.txt) (b.txt) renamefile (b.txt) (a.txt) renamefile (a.txt) run (b.txt) status",
+      "(inner) (inner/x) renamefile",
+      "(sub) (note.ps) renamefile",
+      "(note.ps) (inner) renamefile",
+      "(sub) (t) renamefile (sub/new) (w) file",
+      "(sub) (t) renamefile (t) (w) file",
+      "(a.txt) deletefile (a.txt) (b) renamefile",
+      "(link) deletefile",
+      "(sub) (link) renamefile",
+      "(sub) (up/x) renamefile",
+  };
+  const RunSetup measuring{.settings = [this](PsContext& context) {
+    context.file_directory = granted.c_str();
+    context.files_private = 1;
+  }};
+  const auto listing = [] {
+    std::map<std::string, std::string> found;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator("granted")) {
+      found[entry.path()] = entry.is_regular_file() ? read_file(entry.path()) : "";
+    }
+    return found;
+  };
+  write_file("granted/a.txt", "(a)");
+  write_file("granted/sub/b.txt", "(b)");
+  const fs::path kept = root + "/kept";
+  fs::copy("granted", kept, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  const std::map<std::string, std::string> before = listing();
+  for (const std::string& program : programs) {
+    SCOPED_TRACE(program);
+    const std::string measured = run_postscript(program, measuring).text;
+    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(measured, run_postscript(program, granting).text);
+    fs::remove_all("granted");
+    fs::copy(kept, "granted", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  }
+}
+
 TEST_F(Files, CannotBeOpenedWithoutEnd) {
   expect_results(
       {
