@@ -159,6 +159,8 @@ int psInterpret(const char* input, DeviceProc device, ProgressProc progress) {
   const std::string name = openable_input_name(input);
   if (!search_path.empty()) context->search_path = search_path.c_str();
   context->device_proc = device;
+  // The drawing run has to find the files as the measuring run found them, and do to them what the document does once.
+  context->files_private = device == psdvbbox;
   context->imagefill_allowed = 1;
   context->poll_proc = check_for_abort;
 

@@ -73,7 +73,9 @@ void declare_options(CLI::App& app, Request& request) {
          "when that is missing (the default), or always measure it")
       ->type_name("comment|auto|always");
   app.add_flag("--device-fonts", request.device_fonts, "Set embedded copies of the standard fonts as text too");
-  app.add_option("--profile", request.profile, "An INI file with options and a font map")->type_name("FILE");
+  app.add_option("--profile", request.profile,
+                 "An INI file with options and a font map; documents cannot read its folder")
+      ->type_name("FILE");
   app.add_option_function<double>(
          "--timeout", [&](double seconds) { request.timeout_seconds = checked_timeout(seconds); },
          "Cancel an import that takes longer")

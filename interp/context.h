@@ -102,6 +102,7 @@ struct PsSettings {
   int32_t serial_number;
   const char* search_path;     // prefix for file names; null falls back to VEK_PATH
   const char* file_directory;  // the only place where a document may use files of its own; null: VEK_FILE_DIR, or none
+  int32_t files_private;       // the run only measures: what it does to files stays in memory and ends with it
   int32_t no_glyph_outline;    // filled glyphs get no extra outline
   int32_t ply_route;           // clips and fill rules are emulated by the polygon library, not by scan lines
   int32_t ply_limit;           // that route is for polygons of fewer points; 0 for all
