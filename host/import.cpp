@@ -51,6 +51,9 @@ class Listener {
       return 0;
     }
     if (kind == VEK_STATUS_PROGRESS && code == 0) self.progress_.show(first);
+    if (kind == VEK_STATUS_MESSAGE && code == VEK_MESSAGE_PAGE_NOT_SHOWN && arguments) {
+      self.page_not_shown_ = arguments[0];
+    }
     return is_cancelled();
   }
 
@@ -87,16 +90,16 @@ class Listener {
                                        (declared ? ", though its comments declare " + pages_of(*declared) : "")};
   }
 
-  // Where the comments promise more than came: fewer pages, or a last page that is never ended.
+  // Where the comments promise more than came: fewer pages, or a last page that is never shown nor closed by them.
   std::optional<std::string> shortfall() const {
-    const PageComments& comments = plan_.comments;
-    const auto is_wanted = [&](uint32_t page) { return plan_.pages.empty() || plan_.pages.contains(page); };
+    const std::optional<uint32_t> declared = plan_.comments.declared;
+    if (!declared) return std::nullopt;
     if (const std::optional<uint32_t> page = first_page_not_given()) {
       return input_.title() + ": the document ends before page " + std::to_string(*page) +
-             ", though its comments declare " + pages_of(*comments.declared);
+             ", though its comments declare " + pages_of(*declared);
     }
-    if (comments.ends_inside_page && is_wanted(comments.begun)) {
-      return input_.title() + ": the document ends inside page " + std::to_string(comments.begun) +
+    if (page_not_shown_ > 0 && plan_.comments.ends_open) {
+      return input_.title() + ": the document ends inside page " + std::to_string(page_not_shown_) +
              ", which may be incomplete";
     }
     return std::nullopt;
@@ -151,6 +154,7 @@ class Listener {
   std::set<uint32_t> given_;
   int pictures_begun_ = 0;
   int32_t last_page_ = 0;
+  intptr_t page_not_shown_ = 0;
   std::optional<Failure> failure_;
   ProgressBar progress_;
 };

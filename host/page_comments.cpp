@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -45,10 +46,9 @@ class CommentReader {
     take_pages(line);
     if (inclusion_depth_ > 0) return;
     if (line.starts_with("%%Page:")) {
-      ++comments_.begun;
-      comments_.ends_inside_page = true;
+      comments_.ends_open = true;
     } else if (line.starts_with("%%PageTrailer") || line.starts_with("%%Trailer") || line.starts_with("%%EOF")) {
-      comments_.ends_inside_page = false;
+      comments_.ends_open = false;
     }
   }
 
@@ -77,29 +77,77 @@ class CommentReader {
   int64_t inclusion_depth_ = 0;
 };
 
+// Cuts the bytes into lines and hands on those that are comments. Most of a document is not, and is only counted, so
+// that a long one goes by at the speed of memchr.
+class LineCutter {
+ public:
+  explicit LineCutter(CommentReader& reader) : reader_(reader) {}
+
+  void add(std::string_view bytes) {
+    // Each is found again only once it has been passed.
+    size_t next_line_feed = position_of('\n', bytes, 0), next_return = position_of('\r', bytes, 0);
+    for (size_t start = 0; start < bytes.size();) {
+      if (next_line_feed < start) next_line_feed = position_of('\n', bytes, start);
+      if (next_return < start) next_return = position_of('\r', bytes, start);
+      const size_t line_end = std::min(next_line_feed, next_return);
+      const size_t stop = std::min(line_end, start + (kLongestLine - length_));
+      take_part(bytes.substr(start, stop - start));
+      if (length_ == kLongestLine) {
+        end_line();  // the line end, if one follows, then ends an empty line
+        start = stop;
+      } else if (stop < bytes.size()) {
+        end_line();
+        start = stop + 1;
+      } else {
+        start = stop;
+      }
+    }
+  }
+
+  void finish() { end_line(); }
+
+ private:
+  static size_t position_of(char character, std::string_view bytes, size_t start) {
+    const void* found = std::memchr(bytes.data() + start, character, bytes.size() - start);
+    return found ? static_cast<size_t>(static_cast<const char*>(found) - bytes.data()) : bytes.size();
+  }
+
+  // Keeps the first two characters, and the rest only of a comment.
+  void take_part(std::string_view part) {
+    length_ += part.size();
+    if (line_.size() < 2) {
+      const size_t head = std::min(part.size(), 2 - line_.size());
+      line_.append(part.substr(0, head));
+      part.remove_prefix(head);
+    }
+    if (line_.starts_with("%%")) line_.append(part);
+  }
+
+  void end_line() {
+    reader_.take(line_);
+    line_.clear();
+    length_ = 0;
+  }
+
+  CommentReader& reader_;
+  std::string line_;
+  size_t length_ = 0;
+};
+
 }  // namespace
 
 PageComments read_page_comments(int descriptor, const std::string& title) {
   CommentReader reader;
+  LineCutter cutter(reader);
   std::vector<char> block(kBlockBytes);
-  std::string line;
   for (off_t offset = 0;;) {
     const ssize_t count = pread(descriptor, block.data(), block.size(), offset);
     if (is_cancelled()) throw cancellation_of(title);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) break;  // the import reports a file that cannot be read
     offset += count;
-    for (std::string_view rest(block.data(), static_cast<size_t>(count)); !rest.empty();) {
-      const size_t room = kLongestLine - line.size();
-      const size_t end = std::min(rest.find_first_of("\r\n"), room);
-      line.append(rest.substr(0, std::min(end, rest.size())));
-      if (end >= rest.size()) break;
-      reader.take(line);
-      line.clear();
-      // A line cut at its greatest length keeps its end, which then ends an empty line.
-      rest.remove_prefix(end == room ? end : end + 1);
-    }
+    cutter.add(std::string_view(block.data(), static_cast<size_t>(count)));
   }
-  reader.take(line);
+  cutter.finish();
   return reader.result();
 }

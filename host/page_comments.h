@@ -9,11 +9,9 @@
 struct PageComments {
   // "%%Pages:" with a count above 0, found as the filter finds it.
   std::optional<uint32_t> declared;
-  // The "%%Page:" lines outside included documents.
-  uint32_t begun = 0;
-  // Whether the document ends inside the page that its last "%%Page:" began: no "%%PageTrailer", "%%Trailer" or
-  // "%%EOF" follows it.
-  bool ends_inside_page = false;
+  // Whether the comments leave the document open at its end: no "%%PageTrailer", "%%Trailer" or "%%EOF" follows
+  // the last "%%Page:", outside included documents.
+  bool ends_open = true;
 };
 
 // Reads the whole file from its start. Throws a Failure when it is cancelled.

@@ -151,15 +151,20 @@ TEST_F(Vekimport, SaysWhenADocumentIsCutShort) {
   document("cut.ps", page_one + "%%Page: 2 2\n0 0 9 9 rectfill\n");
   document("short.ps", page_one + "%%Trailer\n%%EOF\n");
   document("whole.ps", page_one + "%%Page: 2 2\n" + kPage + "%%Trailer\n%%EOF\n");
+  document("trailerless.ps", page_one + "%%Page: 2 2\n" + kPage);
+  document("unshown.eps", "%%Pages: 1\n%%EndComments\n0 0 9 9 rectfill\n%%EOF\n");
+  // The comments of an included document do not close the page around it.
   document("inclusion.ps", page_one + "%%Page: 2 2\n%%BeginDocument: a.eps\n%%Page: 1 1\n%%EOF\n%%EndDocument\n" +
-                               kPage + "%%Trailer\n");
+                               "0 0 9 9 rectfill\n");
   const std::pair<const char*, const char*> cases[] = {
       {"cut.ps", "../in/cut.ps: the document ends inside page 2, which may be incomplete\n"},
       {"cut.ps --pages 1", ""},
       {"short.ps", "../in/short.ps: the document ends before page 2, though its comments declare 2 pages\n"},
       {"short.ps --pages 1-", "../in/short.ps: the document ends before page 2, though its comments declare 2 pages\n"},
       {"whole.ps", ""},
-      {"inclusion.ps", ""},
+      {"trailerless.ps", ""},
+      {"unshown.eps", ""},
+      {"inclusion.ps", "../in/inclusion.ps: the document ends inside page 2, which may be incomplete\n"},
   };
   for (const auto& [arguments, message] : cases) {
     const Outcome outcome = run(std::string("vekimport -o p%d.svg ../in/") + arguments);
