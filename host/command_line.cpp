@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <string_view>
 
 #include "host/failure.h"
@@ -153,6 +154,14 @@ void check_extras(const CLI::App& app, const Given& given) {
   throw bad_usage("one document at a time: \"" + given.input + "\" is named, and \"" + first + "\" too");
 }
 
+void check_well_formed(const CLI::App& app, const Given& given, int argc, char** argv) {
+  if (const std::string option = option_without_value(argc, argv); !option.empty()) {
+    throw bad_usage(option + " needs a value");
+  }
+  check_extras(app, given);
+  check_repetitions(app);
+}
+
 Request request_of(const Given& given, const CLI::App& app) {
   if (given.input.empty()) throw bad_usage("name the document to import, or - for standard input");
   Request request;
@@ -190,7 +199,7 @@ std::optional<Request> read_command_line(int argc, char** argv) {
   CLI::App app("Turns a PostScript or EPS document into one SVG picture for each page.", "vekimport");
   app.footer(kFooter);
   app.allow_extras();
-  app.add_option("INPUT", given.input, "A PostScript or EPS file, or - for standard input")->type_name("");
+  app.add_option("INPUT", given.input, "A PostScript or EPS file, or - for standard input")->type_name("")->required();
   for (const ValuedOption& option : kValuedOptions) {
     app.add_option(option.names, given.*option.value, option.help)->type_name(option.value_name)->take_last();
   }
@@ -202,17 +211,17 @@ std::optional<Request> read_command_line(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::Success& answered) {
     app.exit(answered);
+    if (std::fflush(stdout) != 0) throw system_failure("standard output: cannot write", errno);
     return std::nullopt;
+  } catch (const CLI::RequiredError&) {
+    check_well_formed(app, given, argc, argv);
+    throw bad_usage("name the document to import, or - for standard input");
   } catch (const CLI::ArgumentMismatch&) {
     const std::string option = option_without_value(argc, argv);
     throw bad_usage(option.empty() ? "an option lacks its value" : option + " needs a value");
   } catch (const CLI::ParseError&) {
     throw bad_usage("the options cannot be read");
   }
-  if (const std::string option = option_without_value(argc, argv); !option.empty()) {
-    throw bad_usage(option + " needs a value");
-  }
-  check_extras(app, given);
-  check_repetitions(app);
+  check_well_formed(app, given, argc, argv);
   return request_of(given, app);
 }

@@ -69,7 +69,6 @@ void carry_out(const Request& request) {
   keep_freed_memory();
   watch_for_cancellation(request.timeout_seconds);
   std::signal(SIGXFSZ, SIG_IGN);  // a file that grows too large is then a failed write like any other
-  std::signal(SIGPIPE, SIG_IGN);  // and a reader that goes away a failed write too, which leaves nothing behind
   const Input input(request.input);
   FilterSetup filter(request);
   const PageComments comments = read_page_comments(input.descriptor(), input.title());
@@ -88,6 +87,7 @@ int report(const Failure& failure) {
 }  // namespace
 
 int main(int argc, char** argv) try {
+  std::signal(SIGPIPE, SIG_IGN);  // a reader that goes away is a failed write, which leaves nothing behind
   if (const std::optional<Request> request = read_command_line(argc, argv)) carry_out(*request);
   return static_cast<int>(Exit::kSuccess);
 } catch (const Failure& failure) {
