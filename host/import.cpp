@@ -112,13 +112,13 @@ class Listener {
   }
 
   std::string hint(const intptr_t* arguments) const {
-    // The page that the error cut short is written as far as it got.
+    // The page that the error cut short is written as far as it got. Pictures that are not kept go unmentioned.
     if (last_page_ > 0 && !plan_.discarded) {
       return " (the pictures up to page " + std::to_string(last_page_) + " were written, the last perhaps incomplete)";
     }
     if (input_.looks_foreign()) return " (this does not look like a PostScript file)";
     // A document that ran into an error before its first picture leaves nothing, which the user has to know.
-    return arguments && !quoted_text(arguments[0]).empty() && !plan_.discarded ? " (no picture was written)" : "";
+    return arguments && !quoted_text(arguments[0]).empty() ? " (no picture was written)" : "";
   }
 
   // Of the declared pages that were wanted, the first that did not come.

@@ -188,10 +188,11 @@ TEST_F(Vekimport, AnswersQuestionsWithoutImporting) {
 // What is not PostScript fails to list its pages as it fails to import, with the same line.
 TEST_F(Vekimport, ListsNoPagesOfWhatIsNotPostScript) {
   write_file("in/empty", "");
+  write_file("in/letter", "x");
   write_file("in/text", "Dear reader,\nthis is a letter.\n");
   write_file("in/pdf", "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n");
   write_file("in/png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
-  for (const char* input : {"../in/empty", "../in/text", "../in/pdf", "../in/png", "- < /dev/null"}) {
+  for (const char* input : {"../in/empty", "../in/letter", "../in/text", "../in/pdf", "../in/png", "- < /dev/null"}) {
     const Outcome imported = run(std::string("vekimport ") + input + " -o a.svg");
     const Outcome listed = run(std::string("vekimport ") + input + " --list-pages");
     EXPECT_EQ(listed.exit, 1) << input;
