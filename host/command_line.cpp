@@ -66,7 +66,8 @@ uint16_t parse_box_mode(const std::string& name) {
 double parse_timeout(const std::string& text) {
   double seconds = 0;
   const char* const end = text.data() + text.size();
-  if (std::from_chars(text.data(), end, seconds).ptr != end || text.empty()) {
+  const std::from_chars_result read = std::from_chars(text.data(), end, seconds);
+  if (read.ptr != end || read.ec != std::errc() || text.empty()) {
     throw bad_usage("--timeout: \"" + text + "\" is not a number of seconds");
   }
   if (!(seconds > 0)) throw bad_usage("--timeout: the time must be more than 0");
@@ -126,11 +127,14 @@ bool is_option_name(std::string_view argument) {
   });
 }
 
-// The first option that takes a value and is followed by nothing, or by another option.
+// The first option that takes a value and is followed by nothing, or by another option, or that is given an empty one.
 std::string option_without_value(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--") break;  // what follows is the input
+    if (argument.ends_with('=') && is_option_name(argument.substr(0, argument.size() - 1))) {
+      return std::string(argument.substr(0, argument.size() - 1));
+    }
     const bool takes_value =
         is_option_name(argument) && std::ranges::find(kOtherOptions, argument) == std::end(kOtherOptions);
     if (takes_value && (i + 1 == argc || is_option_name(argv[i + 1]))) return std::string(argument);
@@ -152,6 +156,18 @@ void check_extras(const CLI::App& app, const Given& given) {
     throw bad_usage(first.substr(0, first.find('=')) + " is not an option");
   }
   throw bad_usage("one document at a time: \"" + given.input + "\" is named, and \"" + first + "\" too");
+}
+
+// A flag is on when it is given; "--list-pages=no" would otherwise turn it off without a word.
+void refuse_flag_values(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--") break;
+    const std::string_view name = argument.substr(0, argument.find('='));
+    if (name.size() < argument.size() && std::ranges::find(kOtherOptions, name) != std::end(kOtherOptions)) {
+      throw bad_usage(std::string(name) + " takes no value");
+    }
+  }
 }
 
 void check_well_formed(const CLI::App& app, const Given& given, int argc, char** argv) {
@@ -207,6 +223,7 @@ std::optional<Request> read_command_line(int argc, char** argv) {
                "List the pages that the document's comments declare, and import nothing");
   app.add_flag("--device-fonts", given.device_fonts, "Set embedded copies of the standard fonts as text too");
   app.set_version_flag("--version", "vekimport " VEK_VERSION);
+  refuse_flag_values(argc, argv);
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& answered) {

@@ -260,6 +260,7 @@ TEST_F(Vekimport, SaysInOneLineWhatWentWrong) {
        {}},
       {"../in/one.eps -o a.svg -o b.svg", 2, "vekimport: --output is given more than once (see --help)", {}},
       {"../in/one.eps -o", 2, "vekimport: -o needs a value (see --help)", {}},
+      {"../in/one.eps --list-pages=no", 2, "vekimport: --list-pages takes no value (see --help)", {}},
       {"../in/one.eps --pages --bbox auto", 2, "vekimport: --pages needs a value (see --help)", {}},
       {"../in/one.eps --timeout abc", 2, "vekimport: --timeout: \"abc\" is not a number of seconds (see --help)", {}},
       {"../in/one.eps --bbox tight", 2, "--bbox", {}},
