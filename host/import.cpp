@@ -85,19 +85,18 @@ class Listener {
     if (result == VEK_ERROR_CANCELLED || is_cancelled()) throw cancellation_of(input_.title());
     if (result != VEK_OK) throw failure_.value_or(import_failure(result, nullptr));
     if (missing_pages_.empty()) return;
-    const std::optional<uint32_t> declared = plan_.comments.declared;
-    throw Failure{Exit::kBadUsage, input_.title() + ": there is no page " + std::to_string(*missing_pages_.begin()) +
-                                       (declared ? ", though its comments declare " + pages_of(*declared) : "")};
+    // A page beyond the declared ones has been refused before the import.
+    const uint32_t page = *missing_pages_.begin();
+    if (!plan_.comments.declared)
+      throw Failure{Exit::kBadUsage, input_.title() + ": there is no page " + std::to_string(page)};
+    throw Failure{Exit::kBadUsage, ends_before(page)};
   }
 
   // Where the comments promise more than came: fewer pages, or a last page that is never shown nor closed by them.
   std::optional<std::string> shortfall() const {
     const std::optional<uint32_t> declared = plan_.comments.declared;
     if (!declared) return std::nullopt;
-    if (const std::optional<uint32_t> page = first_page_not_given()) {
-      return input_.title() + ": the document ends before page " + std::to_string(*page) +
-             ", though its comments declare " + pages_of(*declared);
-    }
+    if (const std::optional<uint32_t> page = first_page_not_given()) return ends_before(*page);
     if (page_not_shown_ > 0 && plan_.comments.ends_open) {
       return input_.title() + ": the document ends inside page " + std::to_string(page_not_shown_) +
              ", which may be incomplete";
@@ -121,6 +120,11 @@ class Listener {
     return arguments && !quoted_text(arguments[0]).empty() ? " (no picture was written)" : "";
   }
 
+  std::string ends_before(uint32_t page) const {
+    return input_.title() + ": the document ends before page " + std::to_string(page) +
+           ", though its comments declare " + pages_of(plan_.comments.declared.value_or(0));
+  }
+
   // Of the declared pages that were wanted, the first that did not come.
   std::optional<uint32_t> first_page_not_given() const {
     const std::optional<uint32_t> declared = plan_.comments.declared;
@@ -134,7 +138,7 @@ class Listener {
     return expected <= *declared ? std::make_optional(expected) : std::nullopt;
   }
 
-  // Only the declared pages are kept, so only those are kept.
+  // Only the declared pages tell of a shortfall, so only they are kept.
   void note_given(int32_t page) {
     const std::optional<uint32_t> declared = plan_.comments.declared;
     if (page < 1 || !declared || static_cast<uint32_t>(page) > *declared) return;

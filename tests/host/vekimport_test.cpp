@@ -171,7 +171,9 @@ TEST_F(Vekimport, SaysWhenADocumentIsCutShort) {
     EXPECT_EQ(outcome.exit, 0) << arguments;
     EXPECT_EQ(outcome.errors, message) << arguments;
     EXPECT_FALSE(outcome.pictures.empty()) << arguments;
-  }
+  }  // A page that is named alone fails as before, and the line says why it did not come.
+  expect_failure("vekimport ../in/short.ps --pages 2", 2,
+                 "../in/short.ps: the document ends before page 2, though its comments declare 2 pages\n", {});
 }
 
 TEST_F(Vekimport, AnswersQuestionsWithoutImporting) {
