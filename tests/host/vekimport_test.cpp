@@ -107,8 +107,9 @@ TEST_F(Vekimport, WritesOnePageToStandardOutput) {
     expect_success(std::string("mkdir -p ../tmp && TMPDIR=$PWD/../tmp ") + command, {"piped.svg"});
     EXPECT_EQ(sketch("piped.svg"), ".. R.") << command;
   }
-  for (const char* arguments : {"", "--pages 1,3"}) {
-    expect_failure(std::string("TMPDIR=$PWD/../tmp vekimport ../in/three.ps -o - ") + arguments, 2,
+  // Without a page count in the comments, the second picture is refused as it begins.
+  for (const char* arguments : {"three.ps", "three.ps --pages 1,3", "uncounted.ps"}) {
+    expect_failure(std::string("TMPDIR=$PWD/../tmp vekimport -o - ../in/") + arguments, 2,
                    "-o -: standard output takes one page; choose one with --pages, or name the files with %d", {});
     EXPECT_EQ(read_file("output"), "") << arguments;
   }
