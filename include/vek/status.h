@@ -34,6 +34,10 @@ enum {
   VEK_ERROR_WRITER_SUPPORT = 65  // the writer lacks a function
 };
 
+// A message whose first argument word is the number of a page that the document drew on and never showed before it
+// ended: that page's picture was ended as it stood, and the document may have been cut short.
+enum { VEK_MESSAGE_PAGE_NOT_SHOWN = 70 };
+
 enum { VEK_STATUS_ARGUMENTS = 10 };
 
 // Answers 0 to go on. Any other answer to a progress call is a wish to cancel, which the filter confirms at once with
