@@ -95,34 +95,56 @@ void Picture::end_stroke() {
 void Picture::end_path() {
   if (!path_is_open_) return;
   path_is_open_ = false;
+  PathElement& element = take_path();
+  if (path_.use() == PathUse::kStroke) return write_stroke(element);
+  write_figure(element);
+}
+
+// The open path, ended, in the file's terms. Its buffer becomes finished_'s, and path_ gets the one that was there.
+PathElement& Picture::take_path() {
   path_.end_subpath();
-  PathElement& element = finished_;
-  std::swap(element.steps, path_.buffer());
-  element.shape_start = path_.shape_start();
-  element.origin = path_.origin();
-  if (path_.use() == PathUse::kStroke) {
-    write_stroke_attributes(element.attributes);
-    // Fill, then stroke, is the order in which one element is painted.
-    if (is_holding_ && held_.steps == element.steps) {
-      is_holding_ = false;
-      held_.attributes += element.attributes;
-      return shapes_.write(file_, held_);
-    }
-    write_held();
-    return shapes_.write(file_, element);
-  }
+  std::swap(finished_.steps, path_.buffer());
+  finished_.shape_start = path_.shape_start();
+  finished_.origin = path_.origin();
+  return finished_;
+}
+
+void Picture::write_stroke(PathElement& stroke) {
+  write_stroke_attributes(stroke.attributes);
+  if (join_held(stroke)) return;
   write_held();
-  // A pattern lies still in the file's space, where a translated copy of its figure would find another part of it.
+  shapes_.write(file_, stroke);
+}
+
+// Writes the held figure and the stroke as one element, if the stroke is of the figure's own path. Fill, then stroke,
+// is the order in which one element is painted.
+bool Picture::join_held(const PathElement& stroke) {
+  if (!is_holding_ || held_.steps != stroke.steps) return false;
+  is_holding_ = false;
+  held_.attributes += stroke.attributes;
+  shapes_.write(file_, held_);
+  return true;
+}
+
+// Holds the figure back, in case its stroke follows, unless a pattern paints it. A figure held before is written first.
+void Picture::write_figure(PathElement& figure) {
+  write_held();
   if (const std::optional<Transform> placement = pattern_placement()) {
-    file_ << "<path d=\"";
-    write_path_text(file_, element.steps.view());
-    file_ << '"';
-    if (fill_.even_odd) file_ << " fill-rule=\"evenodd\"";
-    return write_pattern_fill(*placement);
+    return write_patterned_figure(figure, *placement);
   }
-  write_fill_attributes(element.attributes);
-  std::swap(held_, element);
+  write_fill_attributes(figure.attributes);
+  std::swap(held_, figure);
   is_holding_ = true;
+}
+
+// A pattern lies still in the file's space, where a translated copy of its figure would find another part of it. So
+// the figure is written in full, and never joins its stroke.
+void Picture::write_patterned_figure(const PathElement& figure, const Transform& placement) {
+  file_ << "<path d=\"";
+  write_path_text(file_, figure.steps.view());
+  file_ << '"';
+  if (fill_.even_odd) file_ << " fill-rule=\"evenodd\"";
+  write_pattern_fill(placement);
 }
 
 void Picture::write_held() {
@@ -148,9 +170,9 @@ void Picture::write_stroke_attributes(std::string& text) {
 }
 
 void Picture::write_fill_attributes(std::string& text) {
-  const std::pair style{fill_.color, fill_.even_odd};
-  if (fill_style_ != style) {
-    fill_style_ = style;
+  const FillPaint paint{fill_.color, fill_.even_odd};
+  if (fill_paint_ != paint) {
+    fill_paint_ = paint;
     fill_attributes_ = fill_.even_odd ? " fill-rule=\"evenodd\" fill=\"" : " fill=\"";
     fill_attributes_.append(OutputFile::color_text(fill_.color).data(), OutputFile::kColorLength) += '"';
   }

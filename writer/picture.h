@@ -67,9 +67,10 @@ class Picture {
   const OutputFile& file() const { return file_; }
   Clip& clip() { return clip_; }
 
-  // Where a stroke of this many steps would begin another subpath, it ends instead: the runs that a document strokes in
-  // one style would otherwise all be held at once, while a stroke so long is never placed again by reference.
-  static constexpr size_t kMostStrokeSteps = size_t{1} << 16;
+  // Where a stroke that holds this many letters and numbers of steps would begin another subpath, it ends instead: the
+  // runs that a document strokes in one style would otherwise all be held at once, while a stroke so long is never
+  // placed again by reference.
+  static constexpr size_t kMostStrokeLettersAndNumbers = size_t{1} << 16;
 
   // The open path if it is of this use, else a new one, for a run that starts at a point.
   PathData& path(PathUse use, Point start) {
@@ -89,6 +90,14 @@ class Picture {
   void finish();
 
  private:
+  // What the fill attributes of a figure are made from.
+  struct FillPaint {
+    Rgb color;
+    bool even_odd;
+
+    bool operator==(const FillPaint&) const = default;
+  };
+
   struct TextGroup {
     std::string font_attributes;
     int height;
@@ -97,12 +106,17 @@ class Picture {
 
   PathData& other_path(PathUse use, Point start);
   bool ends_before(Point start) const {
-    return path_.use() == PathUse::kStroke && path_.steps().view().size() >= kMostStrokeSteps &&
+    return path_.use() == PathUse::kStroke && path_.steps().view().size() >= kMostStrokeLettersAndNumbers &&
            !path_.continues_at(start);
   }
   void prepare();
   void end_element();
   void end_text_group();
+  PathElement& take_path();
+  void write_stroke(PathElement& stroke);
+  bool join_held(const PathElement& stroke);
+  void write_figure(PathElement& figure);
+  void write_patterned_figure(const PathElement& figure, const Transform& placement);
   void write_held();
   // They replace the text with the attributes that the style gives.
   void write_stroke_attributes(std::string& text);
@@ -119,17 +133,20 @@ class Picture {
   const FillStyle& fill_;
   Clip clip_;
 
-  // The three keep their buffers from one path to the next.
+  // Three buffers of steps serve every path of the picture, and each of these owns one of them at any time. path_
+  // collects the open path. When it ends, its buffer trades places with finished_'s, which then holds the path in the
+  // file's terms while it is written; a figure that is held trades places once more, with held_. So the buffers keep
+  // their room from one path to the next, and ending a path allocates nothing once they have grown.
   PathData path_;
   bool path_is_open_ = false;
-  PathElement held_;  // a filled path, in case its stroke follows
-  bool is_holding_ = false;
   PathElement finished_;
+  PathElement held_;  // a figure, in case the stroke of its path follows
+  bool is_holding_ = false;
   ShapeMemory shapes_;
   // The attributes last made, and the styles that they are of: most paths have the style of the one before.
   std::optional<LineStyle> stroke_style_;
   std::string stroke_attributes_;
-  std::optional<std::pair<Rgb, bool>> fill_style_;
+  std::optional<FillPaint> fill_paint_;
   std::string fill_attributes_;
   std::optional<TextGroup> text_group_;
   std::optional<EmbeddedPng> png_;
