@@ -16,6 +16,16 @@ void ClipShape::write(OutputFile& file, Point top_left) const {
   file << (even_odd_ ? "\" clip-rule=\"evenodd\"/>" : "\"/>");
 }
 
+// A curve lies within the hull of its points.
+Box ClipShape::box() const {
+  Box box;
+  for (const auto& [verb, points] : steps_) {
+    const size_t count = verb == Verb::kCurve ? 3 : verb == Verb::kEndSubpath ? 0 : 1;
+    for (size_t i = 0; i < count; ++i) box.add(points[i]);
+  }
+  return box;
+}
+
 void Clip::define(int level, const ClipShape& shape) {
   if (!is_level(level)) return;
   levels_[level].shape = shape;
@@ -49,8 +59,10 @@ bool Clip::matches_open_groups() const {
 
 void Clip::apply(OutputFile& file, Point top_left) {
   size_t depth = 0;
+  box_ = Box::everything();
   for (Level& level : levels_) {
     if (!level.on) continue;
+    box_ = box_.intersection(level.shape.box());
     const bool written = is_written(level);
     if (!written || depth == open_ids_.size() || open_ids_[depth] != level.written_id) {
       close_groups(file, depth);

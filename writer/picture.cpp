@@ -7,6 +7,8 @@ namespace {
 constexpr double kPointsPerMillimetre = 72 / 25.4;
 // Cells larger than this, in device units, are meant to be seen as blocks; smaller ones look better smoothed.
 constexpr double kLargestSmoothCell = 3;
+// Where a join's miter would reach out further than this many half widths, a bevel is painted.
+constexpr int kMiterLimit = 10;
 
 // Takes the bitmap's cells, from its next row on, to the file's coordinates.
 Transform rows_placement(const Bitmap& bitmap, Point top_left) {
@@ -43,11 +45,17 @@ Picture::Picture(std::string path, const Frame& frame, const LineStyle& line, co
   // Viewers refuse a picture without area.
   const int width = std::max(1, std::abs(frame.high.x - frame.low.x));
   const int height = std::max(1, std::abs(frame.high.y - frame.low.y));
+  frame_box_.add(frame.low);
+  frame_box_.add(frame.high);
+  // A mark that ends a unit outside may still colour the edge's pixels.
+  frame_box_ = frame_box_.grown(1);
+  update_shown_box();
   const double points = frame.unit_millimetres * kPointsPerMillimetre;
   file_ << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\""
         << width * points << "pt\" height=\"" << height * points << "pt\" viewBox=\"0 0 " << width << ' ' << height
-        << "\">\n<g fill=\"none\" stroke-miterlimit=\"10\" text-rendering=\"geometricPrecision\""
+        << "\">\n<g fill=\"none\" stroke-miterlimit=\"" << kMiterLimit
+        << "\" text-rendering=\"geometricPrecision\""
            " style=\"font-kerning:none;font-variant-ligatures:none\">\n";
 }
 
@@ -63,6 +71,13 @@ void Picture::prepare() {
   if (!clip_.needs_applying()) return;
   end_element();
   clip_.apply(file_, top_left_);
+  update_shown_box();
+}
+
+void Picture::update_shown_box() {
+  const Box shown = frame_box_.intersection(clip_.box());
+  shown_box_ = {{shown.low.x - top_left_.x, top_left_.y - shown.high.y},
+                {shown.high.x - top_left_.x, top_left_.y - shown.low.y}};
 }
 
 void Picture::end_element() {
@@ -88,17 +103,33 @@ void Picture::end_subpath() {
   if (path_is_open_) path_.end_subpath();
 }
 
-void Picture::end_stroke() {
-  if (path_is_open_ && path_.use() == PathUse::kStroke) end_path();
+void Picture::end_stroke(bool attributes_change) {
+  if (!path_is_open_ || path_.use() != PathUse::kStroke) return;
+  // The next stroke begins a subpath of its own, even where this one ended: two ends are not painted as a join.
+  path_.end_subpath();
+  // A stroke that follows a held figure may be of the figure's path, and then joins the figure instead.
+  if (attributes_change || is_holding_) end_path();
 }
 
 void Picture::end_path() {
   if (!path_is_open_) return;
   path_is_open_ = false;
   PathElement& element = take_path();
-  if (path_.use() == PathUse::kStroke) return write_stroke(element);
+  const bool is_stroke = path_.use() == PathUse::kStroke;
+  // A path that lies wholly outside what the picture shows is left out. Most paths begin where they are seen.
+  if (!shown_box_.holds(element.origin) && !can_be_seen(element, is_stroke ? stroke_reach() : 0)) return;
+  if (is_stroke) return write_stroke(element);
   write_figure(element);
 }
+
+// Whether the element's box, grown by its paint's reach, meets what the picture shows.
+bool Picture::can_be_seen(const PathElement& element, int reach) const {
+  return steps_box(element.steps.view()).grown(reach).meets(shown_box_);
+}
+
+// How far the paint of a stroke may reach beyond its points, in whole units and one more: the written width is half a
+// unit wider than the one sent, and a miter may reach out to the limit of ten half widths.
+int Picture::stroke_reach() const { return (std::max(line_.width, 1) + 1) * kMiterLimit / 2 + 1; }
 
 // The open path, ended, in the file's terms. Its buffer becomes finished_'s, and path_ gets the one that was there.
 PathElement& Picture::take_path() {

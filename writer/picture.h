@@ -1,8 +1,12 @@
 // One SVG document in the making. Elements are written as their calls arrive and stay open for as long as more may
-// join them: a stroke, a figure, an image, or a group of texts in one style. At most one is open, and whatever is drawn
-// next closes it, so the file is well-formed after any sequence of calls. A path is collected before it is written, and
-// a filled one is held back until the next element ends: when that is a stroke of the same path, which is how a glyph
-// of an embedded font arrives, the two become one element with both paints.
+// join them: strokes in one style, a figure, an image, or a group of texts in one style. At most one is open, and
+// whatever else is drawn next closes it, so the file is well-formed after any sequence of calls. A path is collected
+// before it is written, and a filled one is held back until the next element ends: when that is a stroke of the same
+// path, which is how a glyph of an embedded font arrives, the two become one element with both paints.
+//
+// Strokes that follow one another in the same attributes and clip are subpaths of one element, as the dashes of a line
+// arrive: a path's stroke is the union of its subpaths' strokes, so it paints what they would one by one. Figures are
+// not joined so, since their windings would add up where they overlap.
 #pragma once
 
 #include <memory>
@@ -67,9 +71,9 @@ class Picture {
   const OutputFile& file() const { return file_; }
   Clip& clip() { return clip_; }
 
-  // Where a stroke that holds this many letters and numbers of steps would begin another subpath, it ends instead: the
-  // runs that a document strokes in one style would otherwise all be held at once, while a stroke so long is never
-  // placed again by reference.
+  // Where a stroke element that holds this many letters and numbers of steps would begin another subpath, it ends
+  // instead: the runs and strokes that a document draws in one style would otherwise all be held at once, while an
+  // element so long is never placed again by reference.
   static constexpr size_t kMostStrokeLettersAndNumbers = size_t{1} << 16;
 
   // The open path if it is of this use, else a new one, for a run that starts at a point.
@@ -79,7 +83,9 @@ class Picture {
   }
   void end_subpath();
   void end_path();
-  void end_stroke();
+  // Marks where a stroke ends, before the attributes of the next arrive. Whether they change says whether the element
+  // ends too.
+  void end_stroke(bool attributes_change);
 
   void draw_text(Point origin, std::string_view text, const Font& font, const TextStyle& style);
 
@@ -112,6 +118,9 @@ class Picture {
   void prepare();
   void end_element();
   void end_text_group();
+  void update_shown_box();
+  bool can_be_seen(const PathElement& element, int reach) const;
+  int stroke_reach() const;
   PathElement& take_path();
   void write_stroke(PathElement& stroke);
   bool join_held(const PathElement& stroke);
@@ -129,6 +138,8 @@ class Picture {
 
   OutputFile file_;
   Point top_left_;
+  Box frame_box_;  // what the picture shows, in device space
+  Box shown_box_;  // what it shows within the clip, in the file's space
   const LineStyle& line_;
   const FillStyle& fill_;
   Clip clip_;
