@@ -28,6 +28,7 @@ Box ClipShape::box() const {
 
 void Clip::define(int level, const ClipShape& shape) {
   if (!is_level(level)) return;
+  if (level == kRectangleLevel) rectangle_.reset();
   levels_[level].shape = shape;
   size_t held = 0;
   for (const Level& each : levels_) held += each.shape.capacity();
@@ -35,7 +36,11 @@ void Clip::define(int level, const ClipShape& shape) {
   touched_ = true;
 }
 
+// The filter sends the whole clip whenever it may have changed, and mostly it has not: what stays as it was leaves the
+// clip untouched, so that no comparison follows.
 void Clip::define_rectangle(Point low, Point high) {
+  if (rectangle_ == std::pair{low, high}) return;
+  rectangle_ = {low, high};
   ClipShape& shape = levels_[kRectangleLevel].shape;
   shape.clear();
   shape.begin_run(low);
@@ -44,7 +49,7 @@ void Clip::define_rectangle(Point low, Point high) {
 }
 
 void Clip::enable(int level, bool on) {
-  if (!is_level(level)) return;
+  if (!is_level(level) || levels_[level].on == on) return;
   levels_[level].on = on;
   touched_ = true;
 }

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <new>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "writer/path_data.h"
@@ -74,6 +76,7 @@ class Clip {
   void write_definition(Level& level, OutputFile& file, Point top_left);
 
   std::array<Level, TOBZ_CLIP_REGIONS + 1> levels_;
+  std::optional<std::pair<Point, Point>> rectangle_;  // the corners of the rectangle level's shape, if it has them
   std::vector<int> open_ids_;
   Box box_ = Box::everything();
   int last_id_ = 0;
