@@ -103,8 +103,7 @@ void Picture::end_subpath() {
   if (path_is_open_) path_.end_subpath();
 }
 
-void Picture::end_stroke(bool attributes_change) {
-  if (!path_is_open_ || path_.use() != PathUse::kStroke) return;
+void Picture::end_open_stroke(bool attributes_change) {
   // The next stroke begins a subpath of its own, even where this one ended: two ends are not painted as a join.
   path_.end_subpath();
   // A stroke that follows a held figure may be of the figure's path, and then joins the figure instead.

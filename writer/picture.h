@@ -85,7 +85,9 @@ class Picture {
   void end_path();
   // Marks where a stroke ends, before the attributes of the next arrive. Whether they change says whether the element
   // ends too.
-  void end_stroke(bool attributes_change);
+  void end_stroke(bool attributes_change) {
+    if (path_is_open_ && path_.use() == PathUse::kStroke) end_open_stroke(attributes_change);
+  }
 
   void draw_text(Point origin, std::string_view text, const Font& font, const TextStyle& style);
 
@@ -111,6 +113,7 @@ class Picture {
   };
 
   PathData& other_path(PathUse use, Point start);
+  void end_open_stroke(bool attributes_change);
   bool ends_before(Point start) const {
     return path_.use() == PathUse::kStroke && path_.steps().view().size() >= kMostStrokeLettersAndNumbers &&
            !path_.continues_at(start);
