@@ -4,6 +4,8 @@
 
 #include <array>
 #include <new>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "writer/path_data.h"
@@ -20,6 +22,8 @@ class ClipShape {
   void end_subpath() { add({Verb::kEndSubpath, {}}); }
   void set_even_odd(bool even_odd) { even_odd_ = even_odd; }
   void clear() { steps_.clear(); }
+  // Holds all that the shape lets through, in device space.
+  Box box() const;
   size_t capacity() const { return steps_.capacity(); }
 
   void write(OutputFile& file, Point top_left) const;
@@ -55,6 +59,8 @@ class Clip {
   bool needs_applying() { return touched_ && (touched_ = !matches_open_groups()); }
   void apply(OutputFile& file, Point top_left);
   void close_groups(OutputFile& file, size_t keep = 0);
+  // Holds all that the open groups let through, in device space.
+  const Box& box() const { return box_; }
 
  private:
   struct Level {
@@ -70,7 +76,9 @@ class Clip {
   void write_definition(Level& level, OutputFile& file, Point top_left);
 
   std::array<Level, TOBZ_CLIP_REGIONS + 1> levels_;
+  std::optional<std::pair<Point, Point>> rectangle_;  // the corners of the rectangle level's shape, if it has them
   std::vector<int> open_ids_;
+  Box box_ = Box::everything();
   int last_id_ = 0;
   bool touched_ = false;
 };

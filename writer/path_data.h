@@ -71,6 +71,9 @@ class Steps {
 // followed by that of the rest.
 size_t write_path_text(OutputFile& file, std::span<const int> steps);
 
+// The box of the points of steps, in the file's space: the hull of a curve holds it.
+Box steps_box(std::span<const int> steps);
+
 // Takes points in device space.
 class PathData {
  public:

@@ -149,12 +149,6 @@ void Writer::new_region() {
   picture_->end_subpath();
 }
 
-// The open stroke still has the old attributes.
-LineStyle& Writer::line_to_change() {
-  if (picture_) picture_->end_stroke();
-  return line_;
-}
-
 // ---- Clipping ----
 
 void Writer::set_clip_rectangle(const TobzPoint* rectangle) {

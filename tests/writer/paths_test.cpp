@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <functional>
+
 #include "tests/writer/loaded_writer.h"
 
 namespace {
@@ -30,7 +33,112 @@ class Paths : public LoadedWriter {
     square(0, 300);
     square(100, 200);
   }
+
+  struct Line {
+    int16_t width = 10;
+    TobzColor color = kBlack;
+    int16_t cap = TOBZ_CAP_BUTT;
+    int16_t join = TOBZ_JOIN_MITER;
+  };
+
+  // As the filter sends a stroke: its attributes, then its runs.
+  void stroke(const Line& line, const std::vector<int>& coordinates) {
+    call<cgiLineWidth>(&line.width);
+    call<cgiLineColour>(&line.color);
+    call<cgiLineCap>(line.cap);
+    call<cgiLineJoin>(line.join);
+    polyline(coordinates);
+  }
+
+  // Figures and strokes, but not clip paths.
+  static size_t painted_paths(const std::string& picture) {
+    return matches(picture, "(<path d=\"[^\"]*\" (fill|stroke))").size();
+  }
 };
+
+// The dashes of a line arrive as strokes of their own, and are written as one element.
+TEST_F(Paths, JoinStrokesOfOneStyleAsSubpathsOfOneElement) {
+  const auto draw = [&](bool apart) {
+    begin();
+    for (int x = 20; x < 360; x += 40) {
+      stroke({}, {x, 200, x + 20, 200, x + 20, 220});
+      // An empty figure writes nothing, but ends the element.
+      if (apart) {
+        call<cgiBeginFigure>();
+        call<cgiEndFigure>();
+      }
+    }
+    // One that ends where the last began stays a subpath of its own: a join would paint the corner.
+    stroke({}, {360, 220, 380, 220});
+    const std::string picture = finish();
+    return std::pair{matches(picture, "(<path |<use )").size(), Rendering("out.svg", kSide, kSide)};
+  };
+  const auto [apart_elements, apart] = draw(true);
+  const auto [joined_elements, joined] = draw(false);
+  EXPECT_EQ(apart_elements, 10);
+  EXPECT_EQ(joined_elements, 1);
+  EXPECT_TRUE(apart == joined);
+}
+
+TEST_F(Paths, EndAJoinedStrokeWhereItsAttributesOrNeighboursChange) {
+  const std::vector<int> first{50, 50, 350, 50}, second{50, 300, 350, 350};
+  const std::vector<std::pair<std::string, std::function<void()>>> second_strokes = {
+      {"width", [&] { stroke(Line{.width = 20}, second); }},
+      {"colour", [&] { stroke(Line{.color = kRed}, second); }},
+      {"cap", [&] { stroke(Line{.cap = TOBZ_CAP_ROUND}, second); }},
+      {"join", [&] { stroke(Line{.join = TOBZ_JOIN_BEVEL}, second); }},
+      {"figure",
+       [&] {
+         fill_square(kBlue, 100, 150);
+         stroke({}, second);
+       }},
+      {"clip",
+       [&] {
+         clip_to({{0, 390}});
+         stroke({}, second);
+       }},
+  };
+  stroke({}, first);
+  stroke({}, second);
+  EXPECT_EQ(painted_paths(finish()), 1) << "with the same attributes";
+  for (const auto& [name, draw_second] : second_strokes) {
+    begin();
+    stroke({}, first);
+    draw_second();
+    EXPECT_EQ(painted_paths(finish()), name == "figure" ? 3 : 2) << name;
+  }
+}
+
+TEST_F(Paths, EndAJoinedStrokeAtItsBound) {
+  // The writer's bound on the steps of a stroke element; each dash is a move and a line, five letters and numbers.
+  constexpr int kMostLettersAndNumbers = 1 << 16, kFirstElementDashes = (kMostLettersAndNumbers + 4) / 5;
+  for (int dash = 0; dash < kFirstElementDashes + 10; ++dash) stroke({}, {dash % 300, 100, dash % 300 + 2, 100});
+  // The paths are too long for a regular expression.
+  const std::string picture = finish();
+  std::vector<std::string> paths;
+  for (size_t at = picture.find(" d=\""); at != std::string::npos; at = picture.find(" d=\"", at + 1)) {
+    paths.push_back(picture.substr(at + 4, picture.find('"', at + 4) - at - 4));
+  }
+  ASSERT_THAT(paths, SizeIs(2));
+  EXPECT_EQ(std::count(paths[0].begin(), paths[0].end(), 'm') + 1, kFirstElementDashes);
+  EXPECT_EQ(std::count(paths[1].begin(), paths[1].end(), 'm') + 1, 10);
+}
+
+// Left out: a figure beyond the picture, a stroke that cannot reach into it, and a figure outside the clip.
+TEST_F(Paths, LeaveOutWhatLiesWhollyOutsideThePictureOrItsClip) {
+  fill_square(kRed, 500, 600);
+  stroke({}, {100, -100, 300, -100});
+  // Kept: a figure that only ends in the picture, and a stroke whose width reaches in.
+  fill_square(kRed, -300, 60);
+  stroke(Line{.width = 240}, {100, -50, 300, -50});
+  call<cgiClipRectangle>(points({0, 300, 400, 400}).data());
+  call<cgiClipIndicator>(1);
+  fill_square(kBlue, 100, 200);
+  fill_square(kBlue, 300, 500);
+  const std::string picture = finish();
+  EXPECT_EQ(painted_paths(picture), 3);
+  EXPECT_EQ(Rendering("out.svg", kSide, kSide).sketch(4, 4), "...B .... .... RKK.");
+}
 
 TEST_F(Paths, JoinTheRunsOfOneStroke) {
   polyline({0, 400, 10, 400, 10, 400, 10, 390});
@@ -38,7 +146,7 @@ TEST_F(Paths, JoinTheRunsOfOneStroke) {
   polyline({0, 380, 0, 400});
   polyline({50, 50, 40, 60, 30, 80});
   polyline({60, 90, 70, 90});
-  call<cgiLineWidth>(word(1));
+  call<cgiLineWidth>(word(2));
   polyline({30, 80, 0, 0});
   // Only the first move is absolute: a later one starts from where the last subpath left the pen.
   EXPECT_THAT(matches(finish(), " d=\"([^\"]*)\""),
