@@ -94,6 +94,15 @@ TEST(Show, AnOutlineIsFilledAndEdged) {
               SizeIs(2));
 }
 
+// The edge is drawn from the points that the fill made, which must not be those that the fill's rescale rewrote.
+TEST(Show, AGlyphAndItsEdgeAreRescaledOnce) {
+  const std::string outline = "0,0,0,255 M0,0 L4,0 L4,9 L0,0";
+  const RunResult result =
+      run_postscript(kType1 + "(a) show", {.capabilities = [](DevCaps& caps) { caps.x_resolution = 200; }});
+  EXPECT_THAT(result.calls_of("polygon"), ElementsAre("polygon nonzero " + outline));
+  EXPECT_THAT(result.calls_of("line"), ElementsAre("line 1 " + outline));
+}
+
 // The marks of a program, and of each of its steps run alone after the changes of the steps before it. Alone, a step
 // shows its glyph for the first time; in the whole program, most are shown again.
 struct Step {
