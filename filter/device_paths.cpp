@@ -16,17 +16,22 @@ constexpr int16_t kCurveDegree = 3;
 constexpr size_t kMaxRunPoints = INT16_MAX;
 static_assert((kMaxRunPoints - 1) % kCurveDegree == 0);
 
-// Writes each point as the writer takes it, so far as all lie within its range, and answers whether they do.
+// Writes each point as the writer takes it, so far as all lie within its range, and answers whether they do. The test
+// is gathered over all points rather than taken at each, since nearly every outline lies within the range.
 bool convert(std::span<const IntPoint> points, std::vector<TobzPoint>& converted) {
   if (converted.size() < points.size()) converted.resize(points.size());
   TobzPoint* out = converted.data();
+  // A coordinate lies within the 16-bit range when its distance above the range's low end, taken without sign, does.
+  constexpr uint32_t kLow = 1u << 15;
+  uint32_t beyond = 0;
   for (const IntPoint point : points) {
-    if (!is_in_writer_range(point)) return false;
+    const uint32_t x = static_cast<uint32_t>(point.x) + kLow, y = static_cast<uint32_t>(point.y) + kLow;
+    beyond |= (x | y) >> 16;
     out->x.integer = static_cast<int16_t>(point.x);
     out->y.integer = static_cast<int16_t>(point.y);
     ++out;
   }
-  return true;
+  return beyond == 0;
 }
 
 // Each run starts on the last point before it, so the writer can join them.
