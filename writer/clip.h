@@ -19,6 +19,13 @@ class ClipShape {
   void begin_run(Point start) { add({Verb::kRun, {start}}); }
   void line_to(Point end) { add({Verb::kLine, {end}}); }
   void curve_to(Point first, Point second, Point end) { add({Verb::kCurve, {first, second, end}}); }
+  void lines_to(const TobzPoint* ends, int count) {
+    for (int i = 0; i < count; ++i) line_to(to_point(ends[i]));
+  }
+  void curves_to(const TobzPoint* points, int curves) {
+    for (int i = 0; i < curves; ++i, points += 3)
+      curve_to(to_point(points[0]), to_point(points[1]), to_point(points[2]));
+  }
   void end_subpath() { add({Verb::kEndSubpath, {}}); }
   void set_even_odd(bool even_odd) { even_odd_ = even_odd; }
   void clear() { steps_.clear(); }

@@ -140,7 +140,7 @@ int code_of(GlyphId id) {
   return static_cast<int>(found - names.begin());
 }
 
-int psglyphfill(const Outline& outline, Point origin, Path& path) {
+int psglyphfill(const Outline& outline, Point origin, Path& path, IntPath& points) {
   // Most outlines make their path point for point, so a fill that needs only its integer points is spared the path.
   const PlacedOutline placed{outline, origin};
   const bool is_placed = places_point_for_point(outline);
@@ -149,15 +149,12 @@ int psglyphfill(const Outline& outline, Point origin, Path& path) {
     if (append_outline(path, outline, origin)) return 1;
   }
   if (gxs->no_paint) return 0;
-  // A glyph that the colour procedures show while this one is drawn needs room of its own.
-  IntPath own_points;
-  IntPath& filled = psc->glyph_fill ? own_points : text_cache().glyph_points;
-  filled.points.clear();
-  filled.kinds.clear();
+  points.points.clear();
+  points.kinds.clear();
   const ScopedValue filling(psc->glyph_fill, 1);
-  if (is_placed ? fill_placed_outline(FillRule::kNonzero, placed, path, filled)
-                : fill_own_path(FillRule::kNonzero, path, &filled)) {
+  if (is_placed ? fill_placed_outline(FillRule::kNonzero, placed, path, points)
+                : fill_own_path(FillRule::kNonzero, path, points)) {
     return 1;
   }
-  return !psc->no_glyph_outline && draw_glyph_edge(is_placed ? &placed : nullptr, path, filled);
+  return !psc->no_glyph_outline && draw_glyph_edge(is_placed ? &placed : nullptr, path, points);
 }

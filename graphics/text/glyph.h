@@ -28,5 +28,6 @@ int psgetchar(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* glyph);
 int code_of(GlyphId id);
 
 // Fills the path of a glyph's outline put at its origin, and draws the thinnest line around it so that fine strokes do
-// not drop out. `path` is room for the path, which is made there when the fill needs it.
-int psglyphfill(const Outline& outline, Point origin, Path& path);
+// not drop out. `path` is room for the path, which is made there when the fill needs it, and `points` room for the
+// integer points that the fill and the line share.
+int psglyphfill(const Outline& outline, Point origin, Path& path, IntPath& points);

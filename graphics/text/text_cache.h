@@ -29,7 +29,7 @@ struct TextCache {
   DeviceSelection selection;
   OutlineCache outlines;
 
-  // The points of the glyph being drawn, in room that is kept from one glyph to the next.
+  // Room for the points of the glyphs being drawn, kept from one string to the next; a string being shown borrows it.
   IntPath glyph_points;
 };
 

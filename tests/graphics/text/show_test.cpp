@@ -94,6 +94,27 @@ TEST(Show, AnOutlineIsFilledAndEdged) {
               SizeIs(2));
 }
 
+// The edge is drawn from the points that the fill made, which must not be those that the fill's rescale rewrote.
+TEST(Show, AGlyphAndItsEdgeAreRescaledOnce) {
+  const std::string outline = "0,0,0,255 M0,0 L4,0 L4,9 L0,0";
+  const RunResult result =
+      run_postscript(kType1 + "(a) show", {.capabilities = [](DevCaps& caps) { caps.x_resolution = 200; }});
+  EXPECT_THAT(result.calls_of("polygon"), ElementsAre("polygon nonzero " + outline));
+  EXPECT_THAT(result.calls_of("line"), ElementsAre("line 1 " + outline));
+}
+
+// A string that the colour procedures show while a glyph is being edged has room of its own for its points. The
+// transfer may run more than once for a colour; its fourth run comes while the edge of the first glyph takes its
+// colour.
+TEST(Show, AStringShownWhileAGlyphIsDrawnKeepsItsOwnPoints) {
+  const std::string outline = "0,0,0,255 M0,0 L9,0 L9,9 L0,0";
+  const std::string nested =
+      "/n 0 def { /n n 1 add def n 4 eq { gsave 0 100 moveto (b) show grestore } if } settransfer ";
+  const RunResult result = run_postscript(kType1 + nested + "(a) show");
+  EXPECT_THAT(result.calls_of("polygon"), ElementsAre("polygon nonzero " + outline, testing::_));
+  EXPECT_THAT(result.calls_of("line"), ElementsAre(testing::_, "line 1 " + outline));
+}
+
 // The marks of a program, and of each of its steps run alone after the changes of the steps before it. Alone, a step
 // shows its glyph for the first time; in the whole program, most are shown again.
 struct Step {
