@@ -19,13 +19,18 @@ bool runs_for_document(const PSObject& object) {
   return chosen && object.is_executable() && running_own_code();
 }
 
-constexpr PSObject kDocumentFrame[] = {ps_int(0), simple_object(PSTYPE_ARRAY, 0, PSATTR_EXEC | PSATTR_RUNNING)};
+// Where the empty procedure lies. Arrays are told apart by their address, so it has one of its own.
+const PSObject no_elements{};
+
+std::array<PSObject, 2> document_frame() {
+  return {ps_int(0), composite_object(PSTYPE_ARRAY, &no_elements).with_attributes(PSATTR_EXEC | PSATTR_RUNNING)};
+}
 
 // Pushes the operand for execution, with what is under it, and pops it.
 int execute_operand(const PSObject& object, std::span<const PSObject> under) {
   std::array<PSObject, 4> frame;
   const auto end = std::ranges::copy(under, frame.begin()).out;
-  const auto object_at = runs_for_document(object) ? std::ranges::copy(kDocumentFrame, end).out : end;
+  const auto object_at = runs_for_document(object) ? std::ranges::copy(document_frame(), end).out : end;
   *object_at = object;
   const std::span<const PSObject> entries(frame.begin(), object_at + 1);
   if (!psc->exstack.has_room(static_cast<int>(entries.size()))) return fail(PSERR_EXECSTACKOVERFLOW);
