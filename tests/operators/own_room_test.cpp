@@ -293,6 +293,7 @@ TEST(OwnRoom, TheDocumentsCodeHasOnlyItsRoomWhereverThePrologRunsIt) {
        "error: dictstackoverflow"},
       {"/@resnam /begin load def " + full + "1 dict /Encoding /Category findresource /ResourceFileName get exec",
        "error: dictstackoverflow"},
+      {"15 { save pop } repeat (*) /save load 9 string /Encoding resourceforall", "error: limitcheck"},
       {full + "newpath { 0 0 moveto } uappend currentpoint", "0.0 0.0"},
   });
 }
