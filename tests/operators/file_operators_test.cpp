@@ -452,6 +452,19 @@ TEST(Eexec, TakesNothingOfTheDocumentsDictionaries) {
   });
 }
 
+// However deeply eexec nests, the sections together have the one dictionary lent for systemdict.
+TEST(Eexec, LendsOneDictionaryHoweverDeeplyItNests) {
+  const std::string full = "16 { 1 dict begin } repeat ";
+  const auto nested = [](const std::string& inner) {
+    return "(" + hex_section("(" + hex_section(inner) + ") eexec") + ") eexec countdictstack";
+  };
+  expect_results({
+      {full + nested("countdictstack"), "21 19"},
+      {full + nested("1 dict begin"), "error: dictstackoverflow"},
+      {"15 { 1 dict begin } repeat " + nested("1 dict begin countdictstack end"), "21 18"},
+  });
+}
+
 class Transcript : public FFs {
  public:
   explicit Transcript(std::string* text) : FFs(FFS_WRITE), text_(text) {}
