@@ -149,6 +149,7 @@ struct PsRunState {
   int32_t making_prolog;      // the arrays made now are the prolog's, until the first document starts
 
   int32_t sentinel_count;  // nested runs whose sentinel is still on the execution stack
+  uint64_t nested_runs;    // procedures that C++ code has run through psrunproc
   int32_t line_count;
   int32_t limits_raised;
   int32_t error_trap;

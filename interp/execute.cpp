@@ -467,6 +467,7 @@ int psrunproc(const PSObject& procedure) {
   const OwnRoom own;
   if (!psc->exstack.within_own_room(2)) return fail(PSERR_EXECSTACKOVERFLOW);
   const PSObject copy = procedure;  // it may be a popped entry of the execution stack
+  ++psc->nested_runs;
   psxpush(kSentinel);
   psxpush(copy);
   const CalledBack called;
