@@ -116,6 +116,9 @@ struct PsSettings {
   PollProc poll_proc;         // asked every so many objects whether to cancel
 };
 
+// The longest note on an error, with its NUL.
+constexpr size_t kErrorNoteSize = 128;
+
 // How a run ended. It stays readable after shut-down.
 struct PsOutcome {
   int32_t signal_error;  // the document met an error that it did not handle
@@ -124,6 +127,7 @@ struct PsOutcome {
   PsFatal fatal_code;
   char error_name[kMaxNameLength + 1];  // both empty when no error was recorded
   char error_command[kMaxNameLength + 1];
+  char error_note[kErrorNoteSize];  // what more the user should know of the error, or empty
 };
 
 struct PsTime {
@@ -143,6 +147,9 @@ struct PsRunState {
   uint64_t lookup_epoch;   // a name's cached lookup holds while it has this number
   uint32_t stamp;          // of the innermost save
   uint64_t array_changes;  // stores into arrays and frees of storage: a copy made of an array holds while this stays
+
+  char pending_note[kErrorNoteSize];  // on the error in error_code, for the user
+  char handled_note[kErrorNoteSize];  // on the error that the handler in errordict was last called for
 
   int32_t own_code;           // the interpreter's C++ code works for the document (see OwnRoom)
   PerStack document_heights;  // of the stacks when it took over

@@ -1,6 +1,8 @@
 #include <cstring>
+#include <filesystem>
 
 #include "tests/filter/test_host.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -246,6 +248,44 @@ TEST(Import, ReportsEachFailureOnceAndKeepsThePageItCutShort) {
   }
   EXPECT_EQ(host.import_named("missing.ps"), 7);
   EXPECT_THAT(host.draw("1 2 moveto 3 4 lineto stroke", {"Polyline"}), ElementsAre("Polyline 1,2 3,4"));
+}
+
+// The report says what the user should know beyond the error: a kind of data that vek does not read, a limit that a
+// stack reached in whatever procedure filled it last, and how files are granted.
+TEST(Import, NotesWhatTheUserShouldKnowOfAFailure) {
+  const std::string missing = std::filesystem::temp_directory_path() / "vek-no-such-folder";
+  const struct {
+    const char* granted;  // VEK_FILE_DIR
+    std::string document;
+    const char* error;
+  } cases[] = {
+      {nullptr, "currentfile /FlateDecode filter", "14 ioerror filter (vek does not read FlateDecode data)"},
+      {nullptr, "(x) /FlateEncode filter", "14 ioerror filter (vek does not write FlateEncode data)"},
+      {nullptr, "currentfile /LZWDecode filter", "14 undefined filter (vek does not read LZWDecode data)"},
+      {nullptr, "currentfile /Foo filter", "14 undefined filter"},
+      {nullptr, "{ currentfile /FlateDecode filter } stopped 1 0 idiv", "14 undefinedresult idiv"},
+      {nullptr, "%PDF-1.4\n1 0 obj", "14 undefined obj (this is a PDF file, which vek does not read)"},
+      {nullptr, "/g { 0 } def 3000 { g } repeat", "14 stackoverflow  (the operand stack holds at most 2000 objects)"},
+      {nullptr, "/f { f } def f", "14 execstackoverflow  (the execution stack holds at most 250 entries)"},
+      {nullptr, "30 { 1 dict begin } repeat",
+       "14 dictstackoverflow  (the dictionary stack holds at most 20 dictionaries)"},
+      {nullptr, "(x) (w) file",
+       "14 invalidfileaccess file (files are granted with VEK_FILE_DIR, and no folder is granted)"},
+      {nullptr, "(x) (r) file",
+       "14 invalidfileaccess file (files are granted with VEK_FILE_DIR, and no folder is granted)"},
+      {nullptr, "(x) deletefile",
+       "14 invalidfileaccess deletefile (files are granted with VEK_FILE_DIR, and no folder is granted)"},
+      {missing.c_str(), "(x) (w) file",
+       "14 undefinedfilename file (files are granted with VEK_FILE_DIR, and its folder does not exist)"},
+      {".", "(x) (r) file", "14 undefinedfilename file"},
+      {nullptr, "(%stdout) (w) file read", "14 invalidfileaccess read"},
+  };
+  TestHost host;
+  for (const auto& each : cases) {
+    const ScopedVariable grant("VEK_FILE_DIR", each.granted);
+    EXPECT_EQ(host.import(each.document), 1) << each.document;
+    EXPECT_THAT(host.errors, ElementsAre(each.error)) << each.document;
+  }
 }
 
 TEST(Import, FailsWhenTheInterpreterCannotStart) {
