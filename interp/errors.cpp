@@ -86,7 +86,8 @@ bool describe_overflow(std::string_view name, NoteText& note) {
   return false;
 }
 
-// The operators that open, run, delete or rename a document's own files.
+// For a file that an operator refused to open, run, delete or rename while no usable folder is granted: where files
+// are granted.
 std::string_view file_grant_note(std::string_view name, std::string_view command) {
   constexpr std::string_view kFileCommands[] = {"file", "run", "deletefile", "renamefile"};
   if (name != "invalidfileaccess" && name != "undefinedfilename") return {};
