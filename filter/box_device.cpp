@@ -54,8 +54,16 @@ struct Direction {
 
 Direction direction(IntPoint from, IntPoint to) {
   const double dx = static_cast<double>(to.x) - from.x, dy = static_cast<double>(to.y) - from.y;
-  const double length = std::hypot(dx, dy);
+  const double length = std::sqrt(dx * dx + dy * dy);
   return {dx / length, dy / length};
+}
+
+// Whether the marked box already holds every point within a distance of a point in each axis, which then lie in the
+// writer's range too and would change nothing.
+bool is_marked_around(IntPoint point, int64_t distance) {
+  const IntBox& box = device_state.marked_box;
+  return box.x0 <= point.x - distance && point.x + distance <= box.x1 && box.y0 <= point.y - distance &&
+         point.y + distance <= box.y1;
 }
 
 // Marks a point of ink, rounded outwards.
@@ -68,12 +76,17 @@ void mark_ink(double x, double y) {
 // and bevel joins. Square caps and miter joins reach further: each is marked where the line has a direction there.
 class StrokeMarks {
  public:
-  explicit StrokeMarks(const PolyLine& line) : line_(line), half_(std::max(line.width, 1) / 2.0) {}
+  explicit StrokeMarks(const PolyLine& line)
+      : line_(line),
+        half_(std::max(line.width, 1) / 2.0),
+        reach_(static_cast<int64_t>(std::ceil(half_))),
+        longest_miter_(static_cast<int64_t>(half_ * kPictureMiterLimit) + 1) {}
 
   void mark_subpath(std::span<const IntPoint> points, std::span<const PathKind> kinds) {
+    // The points are whole, so half the width rounded up reaches as far as the ink rounded outwards.
     for (const IntPoint point : points) {
-      psdvbbox_extend(saturate<int32_t>(std::floor(point.x - half_)), saturate<int32_t>(std::floor(point.y - half_)));
-      psdvbbox_extend(saturate<int32_t>(std::ceil(point.x + half_)), saturate<int32_t>(std::ceil(point.y + half_)));
+      psdvbbox_extend(saturate<int32_t>(point.x - reach_), saturate<int32_t>(point.y - reach_));
+      psdvbbox_extend(saturate<int32_t>(point.x + reach_), saturate<int32_t>(point.y + reach_));
     }
     if (line_.cap != LineCap::kSquare && line_.join != LineJoin::kMiter) return;
     walk_vertices(points, kinds);
@@ -120,13 +133,14 @@ class StrokeMarks {
 
   // The tip of a miter at a corner, unless the limit makes it a bevel.
   void mark_join(IntPoint before, IntPoint corner, IntPoint after) {
-    if (line_.join != LineJoin::kMiter) return;
+    // Most corners of a long line lie inside what it has marked, where no miter reaches out.
+    if (line_.join != LineJoin::kMiter || is_marked_around(corner, longest_miter_)) return;
     const Direction back = direction(corner, before), ahead = direction(corner, after);
     const double cosine = back.x * ahead.x + back.y * ahead.y;
     const double half_sine = std::sqrt(std::max(0.0, (1 - cosine) / 2));  // of half the angle between the lines
     if (half_sine * kPictureMiterLimit < 1) return;
     const double bisector_x = back.x + ahead.x, bisector_y = back.y + ahead.y;
-    const double bisector = std::hypot(bisector_x, bisector_y);
+    const double bisector = std::sqrt(bisector_x * bisector_x + bisector_y * bisector_y);
     if (bisector < 1e-9) return;  // straight on, where the edges meet within half the width
     const double reach = half_ / half_sine / bisector;
     mark_ink(corner.x - bisector_x * reach, corner.y - bisector_y * reach);
@@ -134,6 +148,8 @@ class StrokeMarks {
 
   const PolyLine& line_;
   const double half_;
+  const int64_t reach_;          // half the width, rounded up
+  const int64_t longest_miter_;  // from the corner, in each axis
 };
 
 void mark_stroke(const PolyLine& line) {
