@@ -20,8 +20,8 @@ std::string quoted_text(intptr_t word) {
 std::string describe_bad_input(const intptr_t* arguments) {
   const std::string error = arguments ? quoted_text(arguments[0]) : "";
   if (error.empty()) return "the document is empty or cannot be read";
-  const std::string command = quoted_text(arguments[1]);
-  return "PostScript error " + error + (command.empty() ? "" : " in " + command);
+  const std::string command = quoted_text(arguments[1]), note = quoted_text(arguments[2]);
+  return "PostScript error " + error + (command.empty() ? "" : " in " + command) + (note.empty() ? "" : ": " + note);
 }
 
 std::string describe(int code, const intptr_t* arguments = nullptr) {
@@ -115,7 +115,9 @@ class Listener {
     if (last_page_ > 0 && !plan_.discarded) {
       return " (the pictures up to page " + std::to_string(last_page_) + " were written, the last perhaps incomplete)";
     }
-    if (input_.looks_foreign()) return " (this does not look like a PostScript file)";
+    // The filter's own note says better what the input is.
+    if (input_.looks_foreign() && !(arguments && !quoted_text(arguments[2]).empty()))
+      return " (this does not look like a PostScript file)";
     // A document that ran into an error before its first picture leaves nothing, which the user has to know.
     return arguments && !quoted_text(arguments[0]).empty() ? " (no picture was written)" : "";
   }

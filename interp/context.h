@@ -90,6 +90,9 @@ struct PsSettings {
   PollProc poll_proc;         // asked every so many objects whether to cancel
 };
 
+// The longest note on an error, with its NUL.
+constexpr size_t kErrorNoteSize = 128;
+
 // How a run ended. It stays readable after shut-down.
 struct PsOutcome {
   int32_t signal_error;  // the document met an error that it did not handle
@@ -98,6 +101,7 @@ struct PsOutcome {
   PsFatal fatal_code;
   char error_name[kMaxNameLength + 1];  // both empty when no error was recorded
   char error_command[kMaxNameLength + 1];
+  char error_note[kErrorNoteSize];  // what more the user should know of the error, or empty
 };
 
 struct PsTime {
@@ -118,6 +122,9 @@ struct PsRunState {
   uint32_t stamp;          // of the innermost save
   uint64_t array_changes;  // stores into arrays and frees of storage: a copy made of an array holds while this stays
 
+  char pending_note[kErrorNoteSize];  // on the error in error_code, for the user
+  char handled_note[kErrorNoteSize];  // on the error that the handler in errordict was last called for
+
   // The interpreter's own room above the limits, which interp/room.h explains.
   int32_t own_code;           // the interpreter's C++ code works for the document (see OwnRoom)
   PerStack document_heights;  // of the stacks when it took over
@@ -125,6 +132,7 @@ struct PsRunState {
   int32_t dictionary_lent;    // an `eexec` scope has the dictionary that eexec lends
 
   int32_t sentinel_count;  // nested runs whose sentinel is still on the execution stack
+  uint64_t nested_runs;    // procedures that C++ code has run through psrunproc
   int32_t line_count;
   int32_t error_trap;
   int32_t print_depth;

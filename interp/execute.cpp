@@ -9,6 +9,7 @@
 #include "interp/dictionary.h"
 #include "interp/token_reader.h"
 #include "interp/vm.h"
+#include "runtime/text.h"
 
 int psdb_flag;
 int psdb_nbrks;
@@ -380,6 +381,8 @@ class Loop {
     give_reserves();
     psc->proc_depth = 0;
     const PsError error = std::exchange(psc->error_code, PSERR_NONE);
+    store_cut(psc->handled_note, std::string_view(psc->pending_note));
+    psc->pending_note[0] = '\0';
     const char* const name = err_nams[error - 1];
     if (error == PSERR_VMERROR) return give_up(PSFATAL_VMERROR, name);
     const PSObject* const handler = find_handler(name);
@@ -397,7 +400,7 @@ class Loop {
   void give_up(PsFatal code, const char* error_name) {
     psc->error_code = PSERR_NONE;
     // A handler that fails in its turn does not hide the error that it was called for.
-    if (!psc->error_name[0]) record_error(error_name, offender_);
+    if (!psc->error_name[0]) record_error(error_name, offender_, psc->handled_note);
     cut_execution_stack(0);
     pserror(code);
   }
@@ -459,6 +462,7 @@ int psrunproc(const PSObject& procedure) {
   const OwnRoom own;
   if (!psc->exstack.has_room(2)) return fail(PSERR_EXECSTACKOVERFLOW);
   const PSObject copy = procedure;  // it may be a popped entry of the execution stack
+  ++psc->nested_runs;
   psxpush(kSentinel);
   psxpush(copy);
   const CalledBack called;

@@ -378,6 +378,13 @@ int psfreadline(const PSObject* file, PSObject* string) {
   return 0;
 }
 
+GrantedFolder granted_folder() {
+  if (!psc->file_support || psc->file_support->granted_prefix.empty()) return GrantedFolder::kNone;
+  struct stat status;
+  const bool present = stat(psc->file_support->granted_prefix.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  return present ? GrantedFolder::kPresent : GrantedFolder::kMissing;
+}
+
 void allow_font_file(std::string_view name) { psc->file_support->font_files.emplace(name); }
 
 int count_as_open_file(FFs& stream) {

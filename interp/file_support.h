@@ -43,6 +43,11 @@ inline int psf_chkwrite(const FFs* stream) {
   return !stream ? fail(PSERR_IOERROR) : !stream->ffsIsWritable() && fail(PSERR_INVALIDFILEACCESS);
 }
 
+enum class GrantedFolder { kNone, kMissing, kPresent };
+
+// Whether the embedder has granted a folder for the document's own files, and whether it is there now.
+GrantedFolder granted_folder();
+
 // Lets the document read a file that "fonts.dat" names, wherever it lies.
 void allow_font_file(std::string_view name);
 

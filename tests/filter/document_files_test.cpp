@@ -139,7 +139,8 @@ TEST(DocumentFiles, BesideTheProfileAreOutOfReach) {
     for (const auto& [use, command] : {std::pair{" (r) file 99 string readstring", "file"}, {" run", "run"}}) {
       SCOPED_TRACE(name + use);
       EXPECT_EQ(host.import(in_device_space("(" + name + ")" + use)), 1);
-      EXPECT_THAT(host.errors, ElementsAre("14 invalidfileaccess "s + command));
+      EXPECT_THAT(host.errors, ElementsAre("14 invalidfileaccess "s + command +
+                                           " (files are granted with VEK_FILE_DIR, and no folder is granted)"));
     }
     EXPECT_EQ(host.import(in_device_space("(" + name + ") status { 0 0 9 9 rectfill } if")), VEK_OK);
     EXPECT_THAT(host.calls({"Polyline"}), testing::IsEmpty());

@@ -235,6 +235,7 @@ TEST_F(Vekimport, SaysInOneLineWhatWentWrong) {
   write_file("in/empty.ps", "");
   write_file("in/driverless.ini", "[UL_VEK]\n~Mode=Mine\n");
   write_file("in/bogus.ini", "[UL_VEK]\n~Mode=Mine\n[Mine]\nDriver=UL_VEK.0\nBoundingBox=Bogus\n");
+  write_file("in/paper.pdf", "%PDF-1.4\n1 0 obj\n");
   const struct {
     const char* arguments;
     int exit;
@@ -247,6 +248,11 @@ TEST_F(Vekimport, SaysInOneLineWhatWentWrong) {
        "perhaps incomplete)",
        {"wrong.svg", "wrong-2.svg"}},
       {"../in/driverless.ini", 1, "does not look like a PostScript file", {}},
+      {"../in/paper.pdf",
+       1,
+       "../in/paper.pdf: PostScript error undefined in obj: this is a PDF file, which vek does not read (no picture "
+       "was written)",
+       {}},
       {"../in/flood.ps", 1, "PostScript error VMerror in array (no picture was written)", {}},
       {"../in/rude.ps", 1, "in a?[2J?b", {"rude.svg"}},
       {"../in/empty.ps", 1, "empty", {}},

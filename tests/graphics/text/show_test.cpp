@@ -57,9 +57,30 @@ TEST(Show, ChecksItsOperandsAndLeavesThem) {
       {kDevice + "[ ] (a) kshow", "error: typecheck"},
       {kDevice + "(a) glyphshow", "error: typecheck"},
       {"1 2 (a) { ashow } stopped", "1 2 (a) true"},
-      {type3_font("7 nonsense") + "setfont 0 0 moveto 1 (a) { show } stopped", "1 (a) true"},
       {type3_font("") + "dup /FontType 5 put setfont (a) stringwidth", "error: invalidfont"},
       {type3_font("") + "dup /FontType 42 put setfont (a) stringwidth", "0.0 0.0"},
+  });
+}
+
+// Once the document's code has run, the stack is the document's: a failing procedure leaves what it pushed, and what
+// the operator pushed for it, and the operator's own operands do not come back.
+TEST(Show, AFailingProcedureLeavesTheStackAsItLeftIt) {
+  const std::string courier = "/Courier 10 selectfont 0 0 moveto ";
+  const std::string type3 = type3_font("1 (a) add") + "setfont 0 0 moveto ";
+  expect_results({
+      {courier + "{ { 1 (a) add } (ab) kshow } stopped", "97 98 1 (a) true"},
+      {courier + "{ { 1 (a) add } (ab) cshow } stopped", "97 5.0 0.0 1 (a) true"},
+      {courier + "{ { pop pop newpath 5 } (ab) kshow } stopped", "5 true"},
+      {type3 + "{ (a) show } stopped", "-dict- 97 1 (a) true"},
+      {type3 + "{ (a) stringwidth } stopped", "-dict- 97 1 (a) true"},
+      {type3 + "{ /a glyphshow } stopped", "-dict- 97 1 (a) true"},
+      {type3 + "{ (a) true charpath } stopped", "-dict- 97 1 (a) true"},
+      {type3 + "{ (a) [ 1 ] xshow } stopped", "-dict- 97 1 (a) true"},
+      {"{ 1 1 8 [ 1 0 0 1 0 0 ] { 1 (a) add } image } stopped", "1 (a) true"},
+      // Before any of the document's code, a failure is the operator's own and leaves its operands.
+      {"/Courier 10 selectfont newpath { { } (ab) kshow } stopped", "{} (ab) true"},
+      {courier + "currentfont /Encoding undef { { } (ab) cshow } stopped $error /errorname get",
+       "{} (ab) true /invalidfont"},
   });
 }
 
@@ -252,7 +273,7 @@ TEST(Show, SurvivesWhatTheDocumentsProceduresDo) {
     return "/s save def /t (abc) def " + type3_font("pop pop 5 0 setcharwidth " + body) + "setfont" + kAtOrigin;
   };
   expect_results({
-      {glyph("0 0 moveto (a) show") + "{ t show } stopped exch pop", "true"},
+      {glyph("0 0 moveto (a) show") + "{ t show } stopped", "-dict- 97 true"},
       {glyph("gsave gsave newpath") + "t show currentpoint", "15.0 0.0"},
       {glyph("t 2 0 put") + "t show currentpoint", "15.0 0.0"},
       {glyph("stop") + "{ t show } stopped currentpoint", "true 0.0 0.0"},
