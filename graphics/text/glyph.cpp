@@ -27,10 +27,10 @@ PSObject name_of(GlyphId id) {
 
 int make_type1_glyph(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* glyph) {
   TextCache& cache = text_cache();
-  const PSObject* charstrings = psdsrch(gxs->font.dictionary.dictionary(), cache.char_strings_key);
+  const PSObject* charstrings = cache.lookups.find(gxs->font.dictionary.dictionary(), cache.char_strings_key);
   if (!charstrings || charstrings->type != PSTYPE_DICT) return fail(PSERR_INVALIDFONT);
-  const PSObject* entry = psdsrch(charstrings->dictionary(), name_of(id));
-  if (!entry) entry = psdsrch(charstrings->dictionary(), cache.notdef);
+  const PSObject* entry = cache.lookups.find(charstrings->dictionary(), name_of(id));
+  if (!entry) entry = cache.lookups.find(charstrings->dictionary(), cache.notdef);
   if (!entry) return 0;
 
   const PSObject charstring = *entry;
