@@ -160,6 +160,7 @@ TEST(Show, AGlyphShownAgainDrawsAsWhenShownFirst) {
       {"", "gsave 0.5 0.25 translate 1 1 moveto (b) true charpath fill grestore "},
       {in_place, show_at("10.25 20.5")},
       {"F /CharStrings get /a " + glyph(60, 20) + "put ", show_at("10.25 20.5")},
+      {"F /CharStrings get dup /a undef /a " + glyph(75, 35) + "put ", show_at("10.25 20.5")},
       {"F /Private get /Subrs get 0 get 0 " + charstring("7 9 rmoveto 31 -80 50 10 5 -99 rrcurveto return") +
            "putinterval ",
        show_at("1.1 3.9", "b")},
