@@ -122,7 +122,7 @@ int show_glyphs(const std::optional<Spacing>& spacing, Bytes string, const char*
     if (spacing) position = position + to_device(extra_width(spacing, {&code, 1}));
     if (move_to(position)) return 1;
     if (glyph.outline.points.empty()) continue;
-    if (psglyphfill(glyph.outline.outline(), origin, *path, points)) return 1;
+    if (psglyphfill(glyph.outline.outline(), glyph.point_for_point, origin, *path, points)) return 1;
   }
   return 0;
 }

@@ -181,6 +181,7 @@ TEST(Show, AGlyphShownAgainDrawsAsWhenShownFirst) {
       {"", "gsave 0.5 0.25 translate 1 1 moveto (b) true charpath fill grestore "},
       {in_place, show_at("10.25 20.5")},
       {"F /CharStrings get /a " + glyph(60, 20) + "put ", show_at("10.25 20.5")},
+      {"F /CharStrings get dup /a undef /a " + glyph(75, 35) + "put ", show_at("10.25 20.5")},
       {"F /Private get /Subrs get 0 get 0 " + charstring("7 9 rmoveto 31 -80 50 10 5 -99 rrcurveto return") +
            "putinterval ",
        show_at("1.1 3.9", "b")},
@@ -241,16 +242,18 @@ TEST(Type3, IsToldTheGlyphInTheWayItAsks) {
 // emulates the clip, the path is made. Either way the marks are those of filling the glyph's path, but for the moveto
 // that `charpath` leaves at the end.
 TEST(Show, AGlyphFillsAsItsPathDoes) {
-  const std::string font =
-      type1_font("/a " + charstring("0 611 hsbw 50 60 rmoveto 400 0 90 170 0 100 rrcurveto -37 -91 rlineto closepath") +
-                 "/b " + charstring("0 500 hsbw 5 5 rmoveto 90 hlineto 90 vlineto closepath"));
+  const std::string font = type1_font(
+      "/a " + charstring("0 611 hsbw 50 60 rmoveto 400 0 90 170 0 100 rrcurveto -37 -91 rlineto closepath") + "/b " +
+      charstring("0 500 hsbw 5 5 rmoveto 90 hlineto 90 vlineto closepath") + "/c " +
+      charstring(std::string("0 500 hsbw 5 5 rmoveto 90 hlineto 90 vlineto closepath 9 9 rmoveto 9 60 rmoveto ") +
+                 "30 hlineto 30 vlineto closepath"));
   const std::string setup = font + "0.037 scalefont setfont matrix setmatrix ";
   const std::string box = "5 2 20 20 rectclip ";
   const std::regex final_moveto(" M-?[0-9]+,-?[0-9]+$");
   for (const std::string& clip : {std::string(), box}) {
     for (RunSetup device : {RunSetup{}, device_without(DCAP_POLY_CURVES), device_with_clip_mode(DEVCLIP_NONE)}) {
       device.settings = [](PsContext& context) { context.no_glyph_outline = 1; };
-      for (const char* text : {"a", "b"}) {
+      for (const char* text : {"a", "b", "c"}) {
         const auto marks = [&](const std::string& drawing) {
           std::vector<std::string> found;
           const RunResult result = run_postscript(setup + clip + "10.25 3.5 moveto (" + text + ") " + drawing, device);
