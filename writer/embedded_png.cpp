@@ -1,6 +1,8 @@
 #include "writer/embedded_png.h"
 
+#include <array>
 #include <bit>
+#include <cstring>
 #include <new>
 
 #include "runtime/numeric.h"
@@ -30,22 +32,39 @@ void append_chunk(std::vector<uint8_t>& bytes, std::string_view type, std::span<
   append_word(bytes, static_cast<uint32_t>(crc32_z(0, &bytes[checked_from], bytes.size() - checked_from)));
 }
 
+// Each twelve bits as their two digits of base 64.
+constexpr auto kDigitPairs = [] {
+  constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::array<std::array<char, 2>, 4096> pairs{};
+  for (size_t bits = 0; bits < pairs.size(); ++bits) pairs[bits] = {kDigits[bits >> 6], kDigits[bits & 63]};
+  return pairs;
+}();
+
 // Encodes the whole groups of three bytes, and answers the end of the text.
 char* encode_base64(std::span<const uint8_t> bytes, char* text) {
-  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  for (size_t i = 0; i + 3 <= bytes.size(); i += 3) {
-    const uint32_t group = bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2];
-    *text++ = kDigits[group >> 18];
-    *text++ = kDigits[group >> 12 & 63];
-    *text++ = kDigits[group >> 6 & 63];
-    *text++ = kDigits[group & 63];
+  const uint8_t* const end = bytes.data() + bytes.size() / 3 * 3;
+  for (const uint8_t* group = bytes.data(); group != end; group += 3, text += 4) {
+    const uint32_t bits = group[0] << 16 | group[1] << 8 | group[2];
+    std::memcpy(text, kDigitPairs[bits >> 12].data(), 2);
+    std::memcpy(text + 2, kDigitPairs[bits & 4095].data(), 2);
   }
   return text;
 }
 
+// The PNG filter that takes from each byte the one of the cell to its left. It runs on whole vectors, which the
+// compiler would not form here by itself.
 void subtract_left_neighbours(const uint8_t* cells, size_t count, uint8_t* differences) {
+  using Lanes = uint8_t __attribute__((vector_size(16)));
   std::copy_n(cells, 3, differences);
-  for (size_t i = 3; i < count; ++i) differences[i] = static_cast<uint8_t>(cells[i] - cells[i - 3]);
+  size_t i = 3;
+  for (; i + sizeof(Lanes) <= count; i += sizeof(Lanes)) {
+    Lanes here, left;
+    std::memcpy(&here, cells + i, sizeof here);
+    std::memcpy(&left, cells + i - 3, sizeof left);
+    here -= left;
+    std::memcpy(differences + i, &here, sizeof here);
+  }
+  for (; i < count; ++i) differences[i] = static_cast<uint8_t>(cells[i] - cells[i - 3]);
 }
 
 }  // namespace

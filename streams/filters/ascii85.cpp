@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 
 #include "base/trap.h"
 #include "streams/filters/digits.h"
@@ -10,16 +11,22 @@ constexpr int kLineLength = 70;
 constexpr char kZeroGroup = 'z';
 constexpr char kEndMarker = '~';
 
-// Decodes five adjacent digits, as nearly all groups are, or answers false.
+// The value of each byte as a base-85 digit, with the high bit set where it is none.
+constexpr auto kBase85Values = [] {
+  std::array<uint8_t, 256> values;
+  for (int byte = 0; byte < 256; ++byte) values[byte] = is_base85_digit(byte) ? byte - kBase85Zero : 0x80;
+  return values;
+}();
+
+// Decodes five adjacent digits, as nearly all groups are, or answers false. The powers are taken apart so that the
+// multiplications need not wait for each other.
 bool decode_plain_group(const uint8_t* text, uint8_t* bytes) {
-  const uint32_t a = text[0] - kBase85Zero, b = text[1] - kBase85Zero, c = text[2] - kBase85Zero,
-                 d = text[3] - kBase85Zero, e = text[4] - kBase85Zero;
-  if (a >= kBase85 || b >= kBase85 || c >= kBase85 || d >= kBase85 || e >= kBase85) return false;
-  const uint32_t value = (((a * kBase85 + b) * kBase85 + c) * kBase85 + d) * kBase85 + e;
-  bytes[0] = value >> 24;
-  bytes[1] = value >> 16;
-  bytes[2] = value >> 8;
-  bytes[3] = value;
+  const uint32_t a = kBase85Values[text[0]], b = kBase85Values[text[1]], c = kBase85Values[text[2]],
+                 d = kBase85Values[text[3]], e = kBase85Values[text[4]];
+  if ((a | b | c | d | e) & 0x80) return false;
+  const uint32_t value = a * (kBase85 * kBase85 * kBase85 * kBase85) + b * (kBase85 * kBase85 * kBase85) +
+                         c * (kBase85 * kBase85) + d * kBase85 + e;
+  store_unsigned(bytes, kBase85Bytes, ByteOrder::kHighFirst, value);
   return true;
 }
 
@@ -70,28 +77,50 @@ class FFs85 : public FFsFilter {
     return count > 0;
   }
 
-  // Takes whole groups and the white space between them; all else is left to refill().
+  // Takes whole groups and the white space between and within them; all else is left to refill(). Lines of most
+  // documents are no multiple of a group long, so a group across a line break is the common case after a plain one.
   size_t read_block(uint8_t* buffer, size_t count) override {
     if (ended_) return 0;
     const Bytes text = below().window();
-    size_t used = 0, done = 0;
-    while (done + kBase85Bytes <= count && used + kBase85Digits <= text.size()) {
-      if (decode_plain_group(&text[used], buffer + done)) {
-        used += kBase85Digits;
-        done += kBase85Bytes;
-      } else if (text[used] == kZeroGroup) {
-        std::fill_n(buffer + done, kBase85Bytes, 0);
-        ++used;
-        done += kBase85Bytes;
-      } else if (is_white_space(text[used])) {
-        ++used;
+    const uint8_t *at = text.data(), *const end = at + text.size();
+    uint8_t *out = buffer, *const out_end = buffer + count / kBase85Bytes * kBase85Bytes;
+    while (out != out_end) {
+      if (end - at >= kBase85Digits && decode_plain_group(at, out)) {
+        at += kBase85Digits;
+      } else if (at == end) {
+        break;
+      } else if (*at == kZeroGroup) {
+        std::fill_n(out, kBase85Bytes, 0);
+        ++at;
+      } else if (is_white_space(*at)) {
+        ++at;
+        continue;
+      } else if (const uint8_t* const after = decode_spaced_group(at, end, out)) {
+        at = after;
       } else {
         break;
       }
+      out += kBase85Bytes;
     }
-    below().consume(used);
-    if (done > 0) look_for_end();
-    return done;
+    below().consume(at - text.data());
+    if (out != buffer) look_for_end();
+    return out - buffer;
+  }
+
+  // Decodes a group whose digits white space parts, and answers where it ends; or null where the window ends first,
+  // or something else comes, which refill() then reads or reports.
+  static const uint8_t* decode_spaced_group(const uint8_t* at, const uint8_t* end, uint8_t* bytes) {
+    uint8_t digits[kBase85Digits];
+    for (int count = 0; count < kBase85Digits; ++at) {
+      if (at == end) return nullptr;
+      if (is_base85_digit(*at)) {
+        digits[count++] = static_cast<uint8_t>(*at - kBase85Zero);
+      } else if (!is_white_space(*at)) {
+        return nullptr;
+      }
+    }
+    PSCAN_DecodeBase85Group(digits, kBase85Digits, bytes);
+    return at;
   }
 
   uint8_t group_[kBase85Bytes] = {};

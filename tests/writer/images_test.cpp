@@ -36,26 +36,30 @@ class Images : public LoadedWriter {
   int16_t precision_ = 0;
 };
 
+// The widths put the rows' ends on and beside the compressor's and the filter's blocks.
 TEST_F(Images, JoinTheirBandsAndKeepEverySample) {
-  constexpr int kWidth = 201, kHeight = 200, kStride = 604, kBandRows = 25;
-  std::vector<uint8_t> cells(kStride * kHeight);
-  std::generate(cells.begin(), cells.end(), std::mt19937(1));
-  begin();
-  begin_bitmap(kUpright, kWidth, kHeight, TOBZ_CELLS_RGB);
-  for (int row = 0; row < kHeight; row += kBandRows) band(kBandRows, &cells[row * kStride]);
-  call<cgiEndBitmap>();
-  finish();
-  ASSERT_THAT(embedded_images(), SizeIs(1));
+  constexpr int kHeight = 200, kBandRows = 25;
+  for (const int16_t width : {1, 6, 201}) {
+    const int stride = (3 * width + TOBZ_ROW_ALIGNMENT - 1) / TOBZ_ROW_ALIGNMENT * TOBZ_ROW_ALIGNMENT;
+    std::vector<uint8_t> cells(stride * kHeight);
+    std::generate(cells.begin(), cells.end(), std::mt19937(width));
+    begin();
+    begin_bitmap(kUpright, width, kHeight, TOBZ_CELLS_RGB);
+    for (int row = 0; row < kHeight; row += kBandRows) band(kBandRows, &cells[row * stride]);
+    call<cgiEndBitmap>();
+    finish();
+    ASSERT_THAT(embedded_images(), SizeIs(1));
 
-  ASSERT_EQ(std::system("grep -o 'base64,[^\"]*' out.svg | cut -d, -f2 | base64 -d > cells.png"), 0);
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&image, "cells.png"));
-  ASSERT_EQ(std::pair(image.width, image.height), std::pair(uint32_t{kWidth}, uint32_t{kHeight}));
-  std::vector<uint8_t> decoded = cells;  // the padding of the rows is left as it is
-  for (int row = 0; row < kHeight; ++row) std::fill_n(&decoded[row * kStride], 3 * kWidth, 0);
-  ASSERT_TRUE(png_image_finish_read(&image, nullptr, decoded.data(), kStride, nullptr));
-  EXPECT_TRUE(decoded == cells);
+    ASSERT_EQ(std::system("grep -o 'base64,[^\"]*' out.svg | cut -d, -f2 | base64 -d > cells.png"), 0);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, "cells.png"));
+    ASSERT_EQ(std::pair(image.width, image.height), std::pair(uint32_t(width), uint32_t{kHeight}));
+    std::vector<uint8_t> decoded = cells;  // the padding of the rows is left as it is
+    for (int row = 0; row < kHeight; ++row) std::fill_n(&decoded[row * stride], 3 * width, 0);
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, decoded.data(), stride, nullptr));
+    EXPECT_TRUE(decoded == cells) << width;
+  }
 }
 
 TEST_F(Images, TakeTheirShapeAndColours) {

@@ -94,7 +94,24 @@ TEST(TextFilters, DecodeAscii85) {
                                  {"87zUR~>", "bad data"},
                                  {"87cUv~>", "bad data"},
                                  {"87cUR", "bad data"},
+                                 {"87c\nUR D]i\r\n,\"E\tbo8 0~>x", "Hello World!|x"},
+                                 {"87cU\nRz~>x", "Hell\0\0\0\0|x"s},
+                                 {"87\nzUR~>", "bad data"},
+                                 {"87c\nUv~>", "bad data"},
+                                 {"87c\nU", "bad data"},
                              });
+}
+
+// Lines of most documents are no multiple of a group long.
+TEST(TextFilters, DecodeAscii85GroupsAcrossLineBreaks) {
+  std::string data = mixed_data();
+  std::string text;
+  for (const char digit : encode(FFS85_New, data)) {
+    if (digit == '\n') continue;
+    text += digit;
+    if (text.size() % 77 == 76) text += '\n';
+  }
+  expect_decoding(FFS85_New, {{text + "x", data + "|x"}});
 }
 
 TEST(TextFilters, TakeTheAscii85MarkerWithTheLastGroupAndNoGroupTooMany) {
