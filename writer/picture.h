@@ -122,6 +122,7 @@ class Picture {
   PathData& other_path(PathUse use, Point start);
   void end_open_stroke(bool attributes_change);
   void part_from_element();
+  bool is_sampled(const StrokeInk& ink) const;
   StrokeShape stroke_shape() const;
   void write_path(PathElement& element);
   bool ends_before(Point start) const {
@@ -163,10 +164,11 @@ class Picture {
   // their room from one path to the next, and ending a path allocates nothing once they have grown.
   PathData path_;
   bool path_is_open_ = false;
-  // Of an open stroke element: where the steps of its last stroke begin, where the pen was then, and the box of the
-  // ink of the strokes before.
+  // Of an open stroke element: where the steps of its last stroke begin, where the pen was then, and the box and kind
+  // of the ink of the strokes before, once a second has made them matter.
   size_t stroke_begin_ = 0;
   Point stroke_pen_;
+  bool element_ink_is_known_ = false;
   Box element_ink_;
   bool element_is_sampled_ = false;
   std::vector<int> parted_;  // the steps of a stroke that begins an element of its own, while the last is written

@@ -12,7 +12,7 @@ struct Vector {
   Vector operator-(Vector other) const { return {x - other.x, y - other.y}; }
   Vector operator*(double factor) const { return {x * factor, y * factor}; }
   bool is_zero() const { return x == 0 && y == 0; }
-  double length() const { return std::hypot(x, y); }
+  double length() const { return std::sqrt(x * x + y * y); }  // of whole units, far from overflowing
   Vector unit() const {
     // Steps on an axis, most of a line's, need no root.
     if (y == 0) return {x > 0 ? 1.0 : -1.0, 0};
