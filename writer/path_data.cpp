@@ -73,6 +73,18 @@ void PathData::restart(PathUse use) {
   last_letter_ = 0;
 }
 
+void PathData::restart_with(std::span<const int> steps, Point pen) {
+  restart(PathUse::kStroke);
+  if (steps.size() < 3 || steps[0] != 'm') return;
+  origin_ = {pen.x + steps[1], pen.y + steps[2]};
+  command('M', origin_.x, origin_.y);
+  shape_start_ = steps_.view().size();
+  has_moved_ = true;
+  const std::span<const int> rest = steps.subspan(3);
+  int* out = steps_.reserve(rest.size());
+  steps_.advance(std::copy(rest.begin(), rest.end(), out));
+}
+
 void PathData::begin_other_run(Point start) {
   if (in_subpath_ && use_ == PathUse::kArea) return line_to(start);
   end_subpath();

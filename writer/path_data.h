@@ -50,6 +50,8 @@ class Steps {
   }
   void advance(int* end) { used_ = end; }
   void clear() { used_ = items_.data(); }
+  // Keeps the first steps, `count` letters and numbers, and leaves out the rest.
+  void truncate(size_t count) { used_ = items_.data() + std::min(count, view().size()); }
   std::span<const int> view() const { return {items_.data(), used_}; }
 
   friend bool operator==(const Steps& a, const Steps& b) { return std::ranges::equal(a.view(), b.view()); }
@@ -81,6 +83,9 @@ class PathData {
 
   // Begins another path, in the same steps.
   void restart(PathUse use);
+  // Begins another stroke whose steps, up to the pen, are those of a stroke taken from the end of the last. Their
+  // first is a relative move, which counts from `pen`, in the file's space.
+  void restart_with(std::span<const int> steps, Point pen);
 
   PathUse use() const { return use_; }
   // Whether a run from this point goes on where the last one ended, rather than beginning a subpath of its own.
@@ -165,6 +170,8 @@ class PathData {
   // Where the steps after the first move begin, and where that move goes in the file.
   size_t shape_start() const { return shape_start_; }
   Point origin() const { return origin_; }
+  // Where the next relative move counts from, in the file's space.
+  Point pen() const { return point_in_file(current_, top_left_); }
 
  private:
   template <typename... Numbers>

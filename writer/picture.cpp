@@ -96,6 +96,8 @@ PathData& Picture::other_path(PathUse use, Point start) {
   end_image();
   path_.restart(use);
   path_is_open_ = true;
+  stroke_begin_ = 0;
+  element_ink_is_known_ = false;
   return path_;
 }
 
@@ -107,13 +109,66 @@ void Picture::end_open_stroke(bool attributes_change) {
   // The next stroke begins a subpath of its own, even where this one ended: two ends are not painted as a join.
   path_.end_subpath();
   // A stroke that follows a held figure may be of the figure's path, and then joins the figure instead.
-  if (attributes_change || is_holding_) end_path();
+  if (attributes_change || is_holding_) return end_path();
+  if (stroke_begin_ != 0) part_from_element();
+  stroke_begin_ = path_.steps().view().size();
+  stroke_pen_ = path_.pen();
+}
+
+// Where the ink of the open element's last stroke comes near that of the strokes before it, or is of the other kind,
+// they are written as an element, and the last stroke stays open as one of its own. The ink of an element's first
+// stroke is looked at only when another follows it, as most strokes of a document are alone in theirs.
+void Picture::part_from_element() {
+  path_.end_subpath();
+  const std::span<const int> steps = path_.steps().view();
+  if (stroke_begin_ >= steps.size() || steps[stroke_begin_] != 'm') return;
+  const StrokeShape shape = stroke_shape();
+  if (!element_ink_is_known_) {
+    const StrokeInk first = stroke_ink(steps.first(stroke_begin_), {}, shape);
+    element_ink_ = first.box;
+    element_is_sampled_ = is_sampled(first);
+    element_ink_is_known_ = true;
+  }
+  const StrokeInk ink = stroke_ink(steps.subspan(stroke_begin_), stroke_pen_, shape);
+  const bool sampled = is_sampled(ink);
+  Box reach = ink.box.grown(kLeastInkApart);
+  if (sampled) reach = {{-Box::kFar, reach.low.y}, {Box::kFar, reach.high.y}};
+  if (!reach.meets(element_ink_) && sampled == element_is_sampled_) {
+    if (ink.box.low.x > ink.box.high.x) return;
+    element_ink_.add(ink.box.low);
+    element_ink_.add(ink.box.high);
+    return;
+  }
+  parted_.assign(steps.begin() + static_cast<std::ptrdiff_t>(stroke_begin_), steps.end());
+  path_.buffer().truncate(stroke_begin_);
+  write_path(take_path());
+  path_.restart_with(parted_, stroke_pen_);
+  stroke_begin_ = 0;
+  element_ink_ = ink.box;
+  element_is_sampled_ = sampled;
+}
+
+// Viewers paint a path of level and upright lines, with corners and ends that are square, by its exact boxes, and
+// sample others row by row: there what a row of pixels shows depends on every edge that crosses the row. So a stroke
+// joins only an element of its own kind, and a sampled one only where no row of pixels meets both.
+bool Picture::is_sampled(const StrokeInk& ink) const {
+  return !ink.is_level_and_upright || line_.cap == TOBZ_CAP_ROUND || line_.join == TOBZ_JOIN_ROUND ||
+         line_.join == TOBZ_JOIN_BEVEL;
+}
+
+// The stroke as it is written: a width without its fraction is written half a unit wider, and none as one unit.
+StrokeShape Picture::stroke_shape() const {
+  return {(line_.width > 1 ? line_.width + 0.5 : 1.0) / 2, line_.cap, line_.join, kMiterLimit};
 }
 
 void Picture::end_path() {
   if (!path_is_open_) return;
+  if (path_.use() == PathUse::kStroke && stroke_begin_ != 0) part_from_element();
   path_is_open_ = false;
-  PathElement& element = take_path();
+  write_path(take_path());
+}
+
+void Picture::write_path(PathElement& element) {
   const bool is_stroke = path_.use() == PathUse::kStroke;
   // A path that lies wholly outside what the picture shows is left out. Most paths begin where they are seen.
   if (!shown_box_.holds(element.origin) && !can_be_seen(element, is_stroke ? stroke_reach() : 0)) return;

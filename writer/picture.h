@@ -5,8 +5,10 @@
 // path, which is how a glyph of an embedded font arrives, the two become one element with both paints.
 //
 // Strokes that follow one another in the same attributes and clip are subpaths of one element, as the dashes of a line
-// arrive: a path's stroke is the union of its subpaths' strokes, so it paints what they would one by one. Figures are
-// not joined so, since their windings would add up where they overlap.
+// arrive: a path's stroke is the union of its subpaths' strokes, so it paints what they would one by one. But a pixel
+// at the edge of two strokes is blended twice where they are painted apart and once where they are one path, so a
+// stroke joins only where its ink lies clear, by more than a pixel, of the ink already in the element. Figures are not
+// joined so, since their windings would add up where they overlap.
 #pragma once
 
 #include <memory>
@@ -17,6 +19,7 @@
 #include "writer/clip.h"
 #include "writer/embedded_png.h"
 #include "writer/shapes.h"
+#include "writer/stroke_ink.h"
 #include "writer/text.h"
 
 struct Frame {
@@ -75,6 +78,10 @@ class Picture {
   // instead: the runs and strokes that a document draws in one style would otherwise all be held at once, while an
   // element so long is never placed again by reference.
   static constexpr size_t kMostStrokeLettersAndNumbers = size_t{1} << 16;
+  // The ink of a stroke must lie further than this from the element's, in units, for the stroke to join it. Five units
+  // of the usual 1/400 inch are more than a pixel at 96 pixels an inch, and so at any finer scale: no pixel is then
+  // covered by both.
+  static constexpr int kLeastInkApart = 4;
 
   // The open path if it is of this use, else a new one, for a run that starts at a point.
   PathData& path(PathUse use, Point start) {
@@ -114,6 +121,10 @@ class Picture {
 
   PathData& other_path(PathUse use, Point start);
   void end_open_stroke(bool attributes_change);
+  void part_from_element();
+  bool is_sampled(const StrokeInk& ink) const;
+  StrokeShape stroke_shape() const;
+  void write_path(PathElement& element);
   bool ends_before(Point start) const {
     return path_.use() == PathUse::kStroke && path_.steps().view().size() >= kMostStrokeLettersAndNumbers &&
            !path_.continues_at(start);
@@ -153,6 +164,14 @@ class Picture {
   // their room from one path to the next, and ending a path allocates nothing once they have grown.
   PathData path_;
   bool path_is_open_ = false;
+  // Of an open stroke element: where the steps of its last stroke begin, where the pen was then, and the box and kind
+  // of the ink of the strokes before, once a second has made them matter.
+  size_t stroke_begin_ = 0;
+  Point stroke_pen_;
+  bool element_ink_is_known_ = false;
+  Box element_ink_;
+  bool element_is_sampled_ = false;
+  std::vector<int> parted_;  // the steps of a stroke that begins an element of its own, while the last is written
   PathElement finished_;
   PathElement held_;  // a figure, in case the stroke of its path follows
   bool is_holding_ = false;
