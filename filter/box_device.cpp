@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "filter/device_fonts.h"
 #include "filter/device_state.h"
@@ -42,6 +43,123 @@ void note_clip(const ClipRequest& clip) {
 
 void mark_points(std::span<const IntPoint> points) {
   for (const IntPoint point : points) psdvbbox_extend(point.x, point.y);
+}
+
+// The pictures draw every miter up to this ratio of its length to the line's width, whatever the document set.
+constexpr double kPictureMiterLimit = 10;
+
+struct Direction {
+  double x, y;  // of length 1
+};
+
+Direction direction(IntPoint from, IntPoint to) {
+  const double dx = static_cast<double>(to.x) - from.x, dy = static_cast<double>(to.y) - from.y;
+  const double length = std::sqrt(dx * dx + dy * dy);
+  return {dx / length, dy / length};
+}
+
+// Whether the marked box already holds every point within a distance of a point in each axis, which then lie in the
+// writer's range too and would change nothing.
+bool is_marked_around(IntPoint point, int64_t distance) {
+  const IntBox& box = device_state.marked_box;
+  return box.x0 <= point.x - distance && point.x + distance <= box.x1 && box.y0 <= point.y - distance &&
+         point.y + distance <= box.y1;
+}
+
+// Marks a point of ink, rounded outwards.
+void mark_ink(double x, double y) {
+  psdvbbox_extend(saturate<int32_t>(std::floor(x)), saturate<int32_t>(std::floor(y)));
+  psdvbbox_extend(saturate<int32_t>(std::ceil(x)), saturate<int32_t>(std::ceil(y)));
+}
+
+// The ink of a stroke reaches half its width around every point, which holds the round and butt caps and the round
+// and bevel joins. Square caps and miter joins reach further: each is marked where the line has a direction there.
+class StrokeMarks {
+ public:
+  explicit StrokeMarks(const PolyLine& line)
+      : line_(line),
+        half_(std::max(line.width, 1) / 2.0),
+        reach_(static_cast<int64_t>(std::ceil(half_))),
+        longest_miter_(static_cast<int64_t>(half_ * kPictureMiterLimit) + 1) {}
+
+  void mark_subpath(std::span<const IntPoint> points, std::span<const PathKind> kinds) {
+    // The points are whole, so half the width rounded up reaches as far as the ink rounded outwards.
+    for (const IntPoint point : points) {
+      psdvbbox_extend(saturate<int32_t>(point.x - reach_), saturate<int32_t>(point.y - reach_));
+      psdvbbox_extend(saturate<int32_t>(point.x + reach_), saturate<int32_t>(point.y + reach_));
+    }
+    if (line_.cap != LineCap::kSquare && line_.join != LineJoin::kMiter) return;
+    walk_vertices(points, kinds);
+  }
+
+ private:
+  // Goes through the points without their repeats, and meets each corner with the points before and after it. A
+  // curve's control points give its direction at its ends, and are no corners.
+  void walk_vertices(std::span<const IntPoint> points, std::span<const PathKind> kinds) {
+    const IntPoint first = points.front();
+    std::optional<IntPoint> second, before;
+    IntPoint at = first;
+    bool at_corner = false;  // the start is a corner only of a closed subpath
+    int curve_step = 0;
+    for (size_t i = 1; i < points.size(); ++i) {
+      const bool corner = kinds[i] != PATH_CURVETO || ++curve_step % 3 == 0;
+      if (points[i] == at) {
+        at_corner = at_corner || corner;
+        continue;
+      }
+      if (!second) second = points[i];
+      if (before && at_corner) mark_join(*before, at, points[i]);
+      before = at;
+      at = points[i];
+      at_corner = corner;
+    }
+    if (!second) return;
+    if (at == first && points.size() > 2) {
+      mark_join(*before, first, *second);
+    } else {
+      mark_cap(first, *second);
+      mark_cap(at, *before);
+    }
+  }
+
+  // A square cap at an end, whose line runs towards `inwards`.
+  void mark_cap(IntPoint end, IntPoint inwards) {
+    if (line_.cap != LineCap::kSquare) return;
+    const Direction along = direction(end, inwards);
+    const double back_x = end.x - along.x * half_, back_y = end.y - along.y * half_;
+    mark_ink(back_x - along.y * half_, back_y + along.x * half_);
+    mark_ink(back_x + along.y * half_, back_y - along.x * half_);
+  }
+
+  // The tip of a miter at a corner, unless the limit makes it a bevel.
+  void mark_join(IntPoint before, IntPoint corner, IntPoint after) {
+    // Most corners of a long line lie inside what it has marked, where no miter reaches out.
+    if (line_.join != LineJoin::kMiter || is_marked_around(corner, longest_miter_)) return;
+    const Direction back = direction(corner, before), ahead = direction(corner, after);
+    const double cosine = back.x * ahead.x + back.y * ahead.y;
+    const double half_sine = std::sqrt(std::max(0.0, (1 - cosine) / 2));  // of half the angle between the lines
+    if (half_sine * kPictureMiterLimit < 1) return;
+    const double bisector_x = back.x + ahead.x, bisector_y = back.y + ahead.y;
+    const double bisector = std::sqrt(bisector_x * bisector_x + bisector_y * bisector_y);
+    if (bisector < 1e-9) return;  // straight on, where the edges meet within half the width
+    const double reach = half_ / half_sine / bisector;
+    mark_ink(corner.x - bisector_x * reach, corner.y - bisector_y * reach);
+  }
+
+  const PolyLine& line_;
+  const double half_;
+  const int64_t reach_;          // half the width, rounded up
+  const int64_t longest_miter_;  // from the corner, in each axis
+};
+
+void mark_stroke(const PolyLine& line) {
+  const Outline& outline = line.outline;
+  StrokeMarks marks(line);
+  for (size_t first = 0, end; first < outline.points.size(); first = end) {
+    end = first + 1;
+    while (end < outline.points.size() && outline.kinds[end] != PATH_MOVETO) ++end;
+    marks.mark_subpath(outline.points.subspan(first, end - first), outline.kinds.subspan(first, end - first));
+  }
 }
 
 // Spacing or a stretched font can take characters beyond the estimate below, and the picture would cut them off.
@@ -90,7 +208,7 @@ int serve(int code, void* argument) {
       return 0;
     case DEV_CLOSE: close_device(); return 0;
     case DEV_CLIP: note_clip(*static_cast<const ClipRequest*>(argument)); return 0;
-    case DEV_POLYLINE: mark_points(static_cast<const PolyLine*>(argument)->outline.points); return 0;
+    case DEV_POLYLINE: mark_stroke(*static_cast<const PolyLine*>(argument)); return 0;
     case DEV_POLYGON: mark_points(static_cast<const FillPolygon*>(argument)->outline.points); return 0;
     case DEV_FONT: return serve_font(*static_cast<FontRequest*>(argument));
     case DEV_TEXT: mark_text(*static_cast<const TextRequest*>(argument)); return 0;

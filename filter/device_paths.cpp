@@ -1,9 +1,14 @@
 #include "filter/device_paths.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/poll.h"
 #include "filter/device_state.h"
@@ -16,17 +21,34 @@ constexpr int16_t kCurveDegree = 3;
 constexpr size_t kMaxRunPoints = INT16_MAX;
 static_assert((kMaxRunPoints - 1) % kCurveDegree == 0);
 
-// Writes each point as the writer takes it, so far as all lie within its range, and answers whether they do.
+// Writes each point as the writer takes it, so far as all lie within its range, and answers whether they do. The test
+// is gathered over all points rather than taken at each, since nearly every outline lies within the range.
 bool convert(std::span<const IntPoint> points, std::vector<TobzPoint>& converted) {
   if (converted.size() < points.size()) converted.resize(points.size());
   TobzPoint* out = converted.data();
-  for (const IntPoint point : points) {
-    if (!is_in_writer_range(point)) return false;
-    out->x.integer = static_cast<int16_t>(point.x);
-    out->y.integer = static_cast<int16_t>(point.y);
-    ++out;
+  const IntPoint* point = points.data();
+  const IntPoint* const end = point + points.size();
+  bool is_beyond = false;
+#if defined(__SSE2__)
+  static_assert(sizeof(IntPoint) == 8 && sizeof(TobzPoint) == 16 && offsetof(TobzPoint, y) == 8);
+  // Two points at a time. Each coordinate goes into its field as its 32 bits and then a zero word; the field's 16-bit
+  // number is the low half, which is the coordinate itself whenever all lie within the range.
+  const __m128i low = _mm_set1_epi32(INT16_MIN), high = _mm_set1_epi32(INT16_MAX), zero = _mm_setzero_si128();
+  __m128i beyond = zero;
+  for (; end - point >= 2; point += 2, out += 2) {
+    const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(point));
+    beyond = _mm_or_si128(beyond, _mm_or_si128(_mm_cmplt_epi32(pair, low), _mm_cmpgt_epi32(pair, high)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(pair, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 1), _mm_unpackhi_epi32(pair, zero));
   }
-  return true;
+  is_beyond = _mm_movemask_epi8(beyond) != 0;
+#endif
+  for (; point != end; ++point, ++out) {
+    is_beyond |= !is_in_writer_range(*point);
+    out->x.integer = static_cast<int16_t>(point->x);
+    out->y.integer = static_cast<int16_t>(point->y);
+  }
+  return !is_beyond;
 }
 
 // Each run starts on the last point before it, so the writer can join them.
@@ -47,6 +69,46 @@ void plan_steps(std::span<const PathKind> kinds, std::vector<OutlineStep>& steps
   }
 }
 
+template <class T>
+bool same_items(std::span<const T> items, const std::vector<T>& kept) {
+  static_assert(std::has_unique_object_representations_v<T>);
+  return items.size() == kept.size() &&
+         (items.empty() || std::memcmp(items.data(), kept.data(), items.size_bytes()) == 0);
+}
+
+// Steps are kept for so many sequences of kinds, each of at most so many; a longer one is planned each time.
+constexpr size_t kPlannedSlots = 256;
+constexpr size_t kMostPlannedKinds = 256;
+
+// The slot of a sequence of kinds, from eight of them at a time. Sequences that share a slot only replace each
+// other's steps, so whatever the kinds, each costs at most one comparison and a plan made afresh.
+size_t slot_of(std::span<const PathKind> kinds) {
+  constexpr uint64_t kFactor = 0x9e3779b97f4a7c15;
+  uint64_t mixed = kinds.size() * kFactor;
+  size_t at = 0;
+  for (uint64_t word; at + sizeof word <= kinds.size(); at += sizeof word) {
+    std::memcpy(&word, kinds.data() + at, sizeof word);
+    mixed = (mixed ^ word) * kFactor;
+  }
+  uint64_t rest = 0;
+  std::memcpy(&rest, kinds.data() + at, kinds.size() - at);
+  mixed = (mixed ^ rest) * kFactor;
+  return static_cast<size_t>(mixed >> 40) % kPlannedSlots;
+}
+
+// Plans the steps of an area into `steps`, taking them from an earlier area with the same kinds where there was one.
+void plan_area_steps(std::span<const PathKind> kinds, std::vector<OutlineStep>& steps) {
+  if (kinds.empty() || kinds.size() > kMostPlannedKinds) return plan_steps(kinds, steps);
+  std::vector<TobzDeviceState::PlannedSteps>& slots = device_state.planned_steps;
+  if (slots.empty()) slots.resize(kPlannedSlots);
+  TobzDeviceState::PlannedSteps& slot = slots[slot_of(kinds)];
+  if (!same_items(kinds, slot.kinds)) {
+    slot.kinds.assign(kinds.begin(), kinds.end());
+    plan_steps(kinds, slot.steps);
+  }
+  steps = slot.steps;
+}
+
 // `converted` holds the outline's points as the writer takes them.
 void send_steps(std::span<const OutlineStep> steps, const TobzPoint* converted, PathUse use) {
   for (const OutlineStep& step : steps) {
@@ -64,19 +126,6 @@ void send_steps(std::span<const OutlineStep> steps, const TobzPoint* converted, 
   }
 }
 
-template <class T>
-bool same_items(std::span<const T> items, const std::vector<T>& kept) {
-  static_assert(std::has_unique_object_representations_v<T>);
-  return items.size() == kept.size() &&
-         (items.empty() || std::memcmp(items.data(), kept.data(), items.size_bytes()) == 0);
-}
-
-void send_converted(std::span<const IntPoint> points, std::span<const PathKind> kinds, PathUse use) {
-  (void)convert(points, device_state.run);
-  plan_steps(kinds, device_state.steps);
-  send_steps(device_state.steps, device_state.run.data(), use);
-}
-
 // A stroke with the points of the last area takes that area's conversion and steps. Answers false when some points lie
 // outside the writer's range, and nothing has been sent.
 bool send_within_range(const Outline& outline, PathUse use) {
@@ -86,7 +135,7 @@ bool send_within_range(const Outline& outline, PathUse use) {
     area.kinds.assign(outline.kinds.begin(), outline.kinds.end());
     area.in_range = convert(outline.points, area.converted);
     if (!area.in_range) return false;
-    plan_steps(outline.kinds, area.steps);
+    plan_area_steps(outline.kinds, area.steps);
     send_steps(area.steps, area.converted.data(), use);
     return true;
   }
@@ -154,11 +203,19 @@ TobzColor psdv_color(const DevColor& color) {
   return result;
 }
 
+bool send_converted(std::span<const IntPoint> points, std::span<const PathKind> kinds, PathUse use) {
+  if (!convert(points, device_state.run)) return false;
+  plan_steps(kinds, device_state.steps);
+  send_steps(device_state.steps, device_state.run.data(), use);
+  return true;
+}
+
 void psdv_pathout(const Outline& outline, PathUse use) {
   if (send_within_range(outline, use)) return;
-  // The confined points lie within the range.
+  // The confined points are meant to lie within the range. Should one not, sending what the conversion left of earlier
+  // outlines would draw the wrong shape, so the import ends with the error of a value out of range instead.
   const IntPath confined = confine_to_writer_range(outline, use);
-  send_converted(confined.points, confined.kinds, use);
+  if (!send_converted(confined.points, confined.kinds, use)) report_and_abort(VEK_ERROR_WRITER_VALUE);
 }
 
 void send_polyline(const PolyLine& line) {

@@ -12,6 +12,10 @@ TobzColor psdv_color(const DevColor& color);
 // Sends an outline as runs of lines and of curves.
 void psdv_pathout(const Outline& outline, PathUse use);
 
+// Sends points that have been brought within the writer's range. Answers false, having sent nothing, when one lies
+// outside it after all.
+[[nodiscard]] bool send_converted(std::span<const IntPoint> points, std::span<const PathKind> kinds, PathUse use);
+
 void send_polyline(const PolyLine& line);
 void send_polygon(const FillPolygon& polygon);
 

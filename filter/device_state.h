@@ -107,6 +107,12 @@ struct TobzDeviceState {
     std::vector<OutlineStep> steps;
     bool in_range = false;
   } sent_area;
+  // The steps of recent areas, found by their kinds: a page's glyphs come again and again, and their kinds with them.
+  struct PlannedSteps {
+    std::vector<PathKind> kinds;
+    std::vector<OutlineStep> steps;
+  };
+  std::vector<PlannedSteps> planned_steps;
   std::string text;
 };
 

@@ -54,8 +54,9 @@ int err_hand(const SetupBlock& setup, int code, int kind, intptr_t arguments[VEK
   return call_host(setup, kind, code, 0, 0, severity_of(code), arguments) ? VEK_ERROR_CANCELLED : 0;
 }
 
-int ulogen_error(const SetupBlock& setup, int code, const char* first, const char* second) {
-  intptr_t arguments[VEK_STATUS_ARGUMENTS] = {reinterpret_cast<intptr_t>(first), reinterpret_cast<intptr_t>(second)};
+int ulogen_error(const SetupBlock& setup, int code, const char* first, const char* second, const char* third) {
+  intptr_t arguments[VEK_STATUS_ARGUMENTS] = {reinterpret_cast<intptr_t>(first), reinterpret_cast<intptr_t>(second),
+                                              reinterpret_cast<intptr_t>(third)};
   return err_hand(setup, code, VEK_STATUS_ERROR, arguments);
 }
 

@@ -18,8 +18,10 @@ int esc_chk(SetupBlock& setup);
 // Sends a code with its severity. Answers VEK_ERROR_CANCELLED when the host's answer is not 0, else 0.
 int err_hand(const SetupBlock& setup, int code, int kind, intptr_t arguments[VEK_STATUS_ARGUMENTS]);
 
-// The filter's error report. With VEK_ERROR_BAD_INPUT the texts are a PostScript error name and what caused it.
-int ulogen_error(const SetupBlock& setup, int code, const char* first = nullptr, const char* second = nullptr);
+// The filter's error report. With VEK_ERROR_BAD_INPUT the texts are a PostScript error name, what caused it and a note
+// for the user.
+int ulogen_error(const SetupBlock& setup, int code, const char* first = nullptr, const char* second = nullptr,
+                 const char* third = nullptr);
 
 // Send a message and ask a question. Each takes two further arguments, pointer-wide words such as texts or null, which
 // go to the host as the first two of its words; the others are zero.

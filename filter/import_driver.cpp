@@ -159,6 +159,8 @@ int psInterpret(const char* input, DeviceProc device, ProgressProc progress) {
   const std::string name = openable_input_name(input);
   if (!search_path.empty()) context->search_path = search_path.c_str();
   context->device_proc = device;
+  // The drawing run has to find the files as the measuring run found them, and do to them what the document does once.
+  context->files_private = device == psdvbbox;
   context->imagefill_allowed = 1;
   context->poll_proc = check_for_abort;
 
@@ -171,7 +173,9 @@ int psInterpret(const char* input, DeviceProc device, ProgressProc progress) {
   if (device_state.abort_code) return 1;
   // A fatal code that an error led to, such as VMerror, is best told by that error's name.
   if (!failed && (context->signal_error || (context->fatal && context->error_name[0]))) {
-    ulogen_error(*G_Interp, VEK_ERROR_BAD_INPUT, context->error_name, context->error_command);
+    // A PDF file runs as PostScript until its first object, and the error there would not tell the user why.
+    const char* const note = is_pdf(input) ? "this is a PDF file, which vek does not read" : context->error_note;
+    ulogen_error(*G_Interp, VEK_ERROR_BAD_INPUT, context->error_name, context->error_command, note);
     return 1;
   }
   if (!failed && !context->fatal && !context->cancelled) return 0;

@@ -6,6 +6,7 @@
 #include "filter/device_paths.h"
 #include "filter/device_state.h"
 #include "filter/device_text.h"
+#include "filter/host_messages.h"
 #include "filter/vector_fonts.h"
 #include "streams/current_import.h"
 
@@ -23,8 +24,12 @@ int open_device(DevCaps& caps) {
   return VFntInit();
 }
 
-// A page that an error has cut short is ended as it stands, so the writer keeps what it got of it.
+// A page that an error has cut short is ended as it stands, so the writer keeps what it got of it. So is a page that
+// the document drew on and never showed, and the host hears of that one, as the document may have been cut short.
 int close_device() {
+  if (device_state.picture_open) {
+    message(G_Interp, VEK_MESSAGE_PAGE_NOT_SHOWN, intptr_t{device_state.page_number}, intptr_t{0});
+  }
   end_picture();
   VFntEnd();
   return 0;

@@ -73,7 +73,7 @@ void psgsini(GState* state) {
 
 int psgsave() {
   const int depth = psc->gstate_depth;
-  const bool beyond = depth >= kGStateStackSize - 1 && !(depth < kGStateSlots - 1 && running_own_code());
+  const bool beyond = depth >= kGStateStackSize - 1 && !may_go_beyond(1, kGStateSlots - 1 - depth);
   if (beyond) return -fail(PSERR_LIMITCHECK);
   psgscopy(gxs[0], &gxs[1]);
   ++gxs;

@@ -38,8 +38,8 @@ void cancel_on(int signal, int flags = 0) {
 void watch_for_cancellation(double timeout_seconds) {
   cancel_on(SIGALRM);
   cancel_on(SIGINT, SA_RESETHAND);  // a second Ctrl-C does not wait
-  cancel_on(SIGTERM);
-  cancel_on(SIGHUP);
+  // Any other signal that would end the process ends the import instead, so that its temporary files go too.
+  for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPWR}) cancel_on(signal);
   if (timeout_seconds == 0) return;
   const int64_t time = std::max<int64_t>(1, saturate<int64_t>(timeout_seconds * kMicrosecondsPerSecond));
   const itimerval timer{.it_interval = {}, .it_value = {time / kMicrosecondsPerSecond, time % kMicrosecondsPerSecond}};

@@ -1,5 +1,5 @@
-// Ctrl-C and the time limit. Their signals only raise a flag, which the status callback passes on to the filter, so an
-// import always ends in good order and leaves no half-written file.
+// Ctrl-C, the time limit and the other signals that would end the process. Their signals only raise a flag, which the
+// status callback passes on to the filter, so an import always ends in good order and leaves no half-written file.
 #pragma once
 
 #include <string>

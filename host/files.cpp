@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/cancellation.h"
+#include "host/command_line.h"
 
 namespace {
 
@@ -62,9 +63,14 @@ bool Input::looks_foreign() const {
   // A comment line, a printer job's framing, a DOS EPS header and a font's segment header.
   constexpr std::string_view kBeginnings[] = {"%!", "%%", "\004", "\033%", "\xC5\xD0", "\x80\x01"};
   char start[2];
-  if (pread((copy_ ? *copy_ : source_).get(), start, sizeof start, 0) != sizeof start) return false;
+  if (pread(descriptor(), start, sizeof start, 0) != sizeof start) return false;
   return std::ranges::none_of(kBeginnings,
                               [&](auto known) { return std::string_view(start, sizeof start).starts_with(known); });
+}
+
+bool Input::is_nearly_empty() const {
+  struct stat status;
+  return fstat(descriptor(), &status) != 0 || status.st_size < 2;
 }
 
 bool Input::is_same_file(const char* path) const {
@@ -85,17 +91,42 @@ HeldPicture::~HeldPicture() {
   std::filesystem::remove_all(folder_, ignored);
 }
 
-void HeldPicture::send() const {
+namespace {
+
+OwnedDescriptor open_output(const std::string& output, const std::string& document) {
+  if (output == kStandardOutput) return OwnedDescriptor(dup(STDOUT_FILENO));
+  // A pipe opens once it has a reader, which may never come.
+  for (;;) {
+    OwnedDescriptor descriptor(open(output.c_str(), O_WRONLY | O_CLOEXEC));
+    if (descriptor || errno != EINTR) return descriptor;
+    if (is_cancelled()) throw cancellation_of(document);
+  }
+}
+
+}  // namespace
+
+bool is_stream_output(const std::string& output) {
+  struct stat status;
+  if (output == kStandardOutput) return true;
+  return stat(output.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+}
+
+void HeldPicture::send(const std::string& output, const std::string& document) const {
+  const std::string name = output == kStandardOutput ? "standard output" : output;
   const OwnedDescriptor picture(open(path_.c_str(), O_RDONLY | O_CLOEXEC));
   if (!picture) throw system_failure(path_, errno);
+  const OwnedDescriptor target = open_output(output, document);
+  if (!target) throw system_failure(name + ": cannot write", errno);
   std::vector<char> bytes(kCopyBytes);
   while (const ssize_t count = read(picture.get(), bytes.data(), bytes.size())) {
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) throw system_failure(path_, errno);
     for (ssize_t written = 0; written < count;) {
-      const ssize_t more = write(STDOUT_FILENO, bytes.data() + written, static_cast<size_t>(count - written));
+      const ssize_t more = write(target.get(), bytes.data() + written, static_cast<size_t>(count - written));
+      // A reader that has stopped reading holds the write up until the user gives up.
+      if (is_cancelled()) throw cancellation_of(document);
       if (more < 0 && errno == EINTR) continue;
-      if (more < 0) throw system_failure("standard output", errno);
+      if (more < 0) throw system_failure(name + ": cannot write", errno);
       written += more;
     }
   }

@@ -36,6 +36,10 @@ class Input {
   bool is_same_file(const char* path) const;
   // Whether there are bytes, and they begin as no PostScript file does. Such a file may still run.
   bool looks_foreign() const;
+  // Whether it has fewer bytes than any PostScript program that draws.
+  bool is_nearly_empty() const;
+  // The open document, for reading it from its start.
+  int descriptor() const { return (copy_ ? *copy_ : source_).get(); }
 
  private:
   void keep_copy();
@@ -47,8 +51,13 @@ class Input {
   std::optional<OwnedDescriptor> copy_;
 };
 
-// The picture that goes to standard output. The writer makes it in a folder of its own, and it is sent whole once the
-// import is over, so that no part of a picture, nor a second one, ever reaches the reader.
+// Whether an output that the user named is a device, a pipe or a socket, which takes one picture as standard output
+// does: no other name can be made beside it.
+bool is_stream_output(const std::string& output);
+
+// The picture that goes to standard output, a device or a pipe. The writer makes it in a folder of its own, and it is
+// sent whole once the import is over, so that no part of a picture, nor a second one, ever reaches the reader. The
+// folder goes when this does.
 class HeldPicture {
  public:
   // Throws a Failure.
@@ -58,8 +67,8 @@ class HeldPicture {
   HeldPicture& operator=(const HeldPicture&) = delete;
 
   const std::string& path() const { return path_; }
-  // Copies the picture to standard output. Throws a Failure.
-  void send() const;
+  // Copies the picture of `document` to the output of that name: "-" for standard output. Throws a Failure.
+  void send(const std::string& output, const std::string& document) const;
 
  private:
   std::string folder_;

@@ -1,11 +1,14 @@
 #include "host/filter_setup.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 #include "host/failure.h"
 #include "runtime/memory.h"
 #include "runtime/profile.h"
 #include "runtime/resource.h"
+#include "runtime/text.h"
 
 namespace {
 
@@ -27,9 +30,45 @@ bool has_resources(const char* library) {
                                                                  uloFreeResList) != nullptr;
 }
 
-bool profile_sets_box_mode(const SetupBlock& block) {
+std::string profile_value(const std::string& mode, const char* key, const std::string& profile) {
   char value[VEK_NAME_SIZE];
-  return GetPrivateProfileString(block.mode_name, "BoundingBox", "", value, sizeof value, block.profile_path) > 0;
+  const int length = GetPrivateProfileString(mode.c_str(), key, "", value, sizeof value, profile.c_str());
+  return std::string(value, static_cast<size_t>(std::clamp<int>(length, 0, sizeof value - 1)));
+}
+
+bool profile_sets_box_mode(const SetupBlock& block) {
+  return !profile_value(block.mode_name, "BoundingBox", block.profile_path).empty();
+}
+
+// The options of a mode that the filter reads, with the values that it knows, in any case. It takes any other value
+// as the default, which cannot be what the profile's author meant.
+struct ProfileOption {
+  const char* key;
+  std::vector<std::string_view> values;
+};
+
+const ProfileOption kProfileOptions[] = {
+    {"BoundingBox", {"Comment", "Auto", "Always"}},
+    {"DeviceFonts", {"Yes", "No"}},
+    {"SendPostScript", {"Yes", "No"}},
+};
+
+std::string listed(const std::vector<std::string_view>& values) {
+  std::string list;
+  for (size_t i = 0; i < values.size(); ++i) {
+    list += (i == 0 ? "" : i + 1 == values.size() ? " or " : ", ") + std::string(values[i]);
+  }
+  return list;
+}
+
+void check_profile_values(const std::string& mode, const std::string& profile, const fs::path& shown_name) {
+  for (const auto& [key, values] : kProfileOptions) {
+    const std::string value = profile_value(mode, key, profile);
+    if (value.empty() || std::ranges::any_of(values, [&](auto known) { return equal_ignoring_case(value, known); })) {
+      continue;
+    }
+    throw Failure{Exit::kBadUsage, shown_name.string() + ": " + key + "=" + value + " is not " + listed(values)};
+  }
 }
 
 }  // namespace
@@ -50,6 +89,7 @@ FilterSetup::FilterSetup(const Request& request)
     throw Failure{Exit::kBadUsage, profile_path(request.profile).string() + ": the profile has no mode with a Driver"};
   }
   apply_options(request);
+  if (request.device_fonts) escape(VEK_ESCAPE_DEVICE_FONTS);
 }
 
 template <class Proc>
@@ -69,10 +109,13 @@ void FilterSetup::apply_options(const Request& request) {
   if (request.box_mode || !profile_sets_box_mode(block)) {
     block.options.box_mode = request.box_mode.value_or(VEK_BOX_COMPUTE_IF_MISSING);
   }
+  const std::string mode = block.mode_name, path = block.profile_path;
   GlobalUnlock(setup_.get());
+  if (!path.empty()) check_profile_values(mode, path, profile_path(request.profile));
+}
 
-  if (request.device_fonts) escape(VEK_ESCAPE_DEVICE_FONTS);
-  const std::vector<uint32_t> pages(request.pages.begin(), request.pages.end());
+void FilterSetup::select_pages(const std::set<uint32_t>& chosen) {
+  const std::vector<uint32_t> pages(chosen.begin(), chosen.end());
   if (escape(VEK_ESCAPE_SELECT_PAGES, pages.size(), pages.data()) != 0) throw std::bad_alloc();
 }
 

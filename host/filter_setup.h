@@ -4,6 +4,7 @@
 #include <vek/filter.h>
 
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "host/command_line.h"
@@ -12,8 +13,11 @@
 
 class FilterSetup {
  public:
-  // Applies the request's profile, options and page selection.
+  // Applies the request's profile and options. A value in the profile that the filter cannot use is bad usage.
   explicit FilterSetup(const Request& request);
+
+  // Empty: all.
+  void select_pages(const std::set<uint32_t>& pages);
 
   std::vector<std::string> page_names(const Input& input);
   // Answers VEK_OK or a code of <vek/status.h>.

@@ -2,6 +2,8 @@
 
 #include <vek/writer.h>
 
+#include <algorithm>
+
 #include "host/cancellation.h"
 #include "host/progress_bar.h"
 #include "runtime/guard.h"
@@ -18,8 +20,8 @@ std::string quoted_text(intptr_t word) {
 std::string describe_bad_input(const intptr_t* arguments) {
   const std::string error = arguments ? quoted_text(arguments[0]) : "";
   if (error.empty()) return "the document is empty or cannot be read";
-  const std::string command = quoted_text(arguments[1]);
-  return "PostScript error " + error + (command.empty() ? "" : " in " + command);
+  const std::string command = quoted_text(arguments[1]), note = quoted_text(arguments[2]);
+  return "PostScript error " + error + (command.empty() ? "" : " in " + command) + (note.empty() ? "" : ": " + note);
 }
 
 std::string describe(int code, const intptr_t* arguments = nullptr) {
@@ -34,11 +36,13 @@ std::string describe(int code, const intptr_t* arguments = nullptr) {
   }
 }
 
+std::string pages_of(uint32_t count) { return std::to_string(count) + (count == 1 ? " page" : " pages"); }
+
 // Hears the filter and the writer. Of all that goes wrong the first is kept, as the rest follows from it.
 class Listener {
  public:
-  Listener(const Input& input, const Request& request, bool holds_one_picture)
-      : input_(input), missing_pages_(request.pages), holds_one_picture_(holds_one_picture) {}
+  Listener(const Input& input, const ImportPlan& plan, const std::string& output)
+      : input_(input), plan_(plan), output_(output), missing_pages_(plan.required_pages) {}
 
   static int on_status(void* data, int kind, int code, int first, int, int, intptr_t* arguments) {
     Listener& self = *static_cast<Listener*>(data);
@@ -47,16 +51,19 @@ class Listener {
       return 0;
     }
     if (kind == VEK_STATUS_PROGRESS && code == 0) self.progress_.show(first);
+    if (kind == VEK_STATUS_MESSAGE && code == VEK_MESSAGE_PAGE_NOT_SHOWN && arguments) {
+      self.page_not_shown_ = arguments[0];
+    }
     return is_cancelled();
   }
 
   static int may_write(void* data, const char* path) {
     Listener& self = *static_cast<Listener*>(data);
-    if (self.holds_one_picture_ && self.pictures_begun_++ > 0) {
-      self.note(standard_output_takes_one_page);
+    if (self.plan_.held && self.pictures_begun_++ > 0) {
+      self.note([&] { return output_takes_one_page(self.output_); });
       return 0;
     }
-    if (!self.input_.is_same_file(path)) return 1;
+    if (self.plan_.discarded || !self.input_.is_same_file(path)) return 1;
     self.note([&] { return Failure{Exit::kBadUsage, std::string(path) + ": the output would overwrite the input"}; });
     return 0;
   }
@@ -64,7 +71,10 @@ class Listener {
   static void on_picture(void* data, int32_t page, const char* path, int error) {
     Listener& self = *static_cast<Listener*>(data);
     self.missing_pages_.erase(static_cast<uint32_t>(page));
-    if (!error) self.last_page_ = page;
+    if (!error) {
+      self.last_page_ = page;
+      self.note_given(page);
+    }
     if (error) self.note([&] { return system_failure(std::string(path) + ": cannot write", error); });
   }
 
@@ -72,10 +82,26 @@ class Listener {
   bool has_picture_to_send() const { return last_page_ > 0 && pictures_begun_ == 1; }
 
   void throw_unless_complete(int result) const {
-    if (result == VEK_ERROR_CANCELLED) throw cancellation_of(input_.title());
+    if (result == VEK_ERROR_CANCELLED || is_cancelled()) throw cancellation_of(input_.title());
     if (result != VEK_OK) throw failure_.value_or(import_failure(result, nullptr));
     if (missing_pages_.empty()) return;
-    throw Failure{Exit::kBadUsage, input_.title() + ": there is no page " + std::to_string(*missing_pages_.begin())};
+    // A page beyond the declared ones has been refused before the import.
+    const uint32_t page = *missing_pages_.begin();
+    if (!plan_.comments.declared)
+      throw Failure{Exit::kBadUsage, input_.title() + ": there is no page " + std::to_string(page)};
+    throw Failure{Exit::kBadUsage, ends_before(page)};
+  }
+
+  // Where the comments promise more than came: fewer pages, or a last page that is never shown nor closed by them.
+  std::optional<std::string> shortfall() const {
+    const std::optional<uint32_t> declared = plan_.comments.declared;
+    if (!declared) return std::nullopt;
+    if (const std::optional<uint32_t> page = first_page_not_given()) return ends_before(*page);
+    if (page_not_shown_ > 0 && plan_.comments.ends_open) {
+      return input_.title() + ": the document ends inside page " + std::to_string(page_not_shown_) +
+             ", which may be incomplete";
+    }
+    return std::nullopt;
   }
 
  private:
@@ -85,13 +111,40 @@ class Listener {
   }
 
   std::string hint(const intptr_t* arguments) const {
-    // The page that the error cut short is written as far as it got.
-    if (last_page_ > 0) {
+    // The page that the error cut short is written as far as it got. Pictures that are not kept go unmentioned.
+    if (last_page_ > 0 && !plan_.discarded) {
       return " (the pictures up to page " + std::to_string(last_page_) + " were written, the last perhaps incomplete)";
     }
-    if (input_.looks_foreign()) return " (this does not look like a PostScript file)";
+    // The filter's own note says better what the input is.
+    if (input_.looks_foreign() && !(arguments && !quoted_text(arguments[2]).empty()))
+      return " (this does not look like a PostScript file)";
     // A document that ran into an error before its first picture leaves nothing, which the user has to know.
     return arguments && !quoted_text(arguments[0]).empty() ? " (no picture was written)" : "";
+  }
+
+  std::string ends_before(uint32_t page) const {
+    return input_.title() + ": the document ends before page " + std::to_string(page) +
+           ", though its comments declare " + pages_of(plan_.comments.declared.value_or(0));
+  }
+
+  // Of the declared pages that were wanted, the first that did not come.
+  std::optional<uint32_t> first_page_not_given() const {
+    const std::optional<uint32_t> declared = plan_.comments.declared;
+    if (!declared) return std::nullopt;
+    if (!plan_.pages.empty()) {
+      const auto missing = std::ranges::find_if(plan_.pages, [&](uint32_t page) { return !given_.contains(page); });
+      return missing != plan_.pages.end() && *missing <= *declared ? std::make_optional(*missing) : std::nullopt;
+    }
+    uint32_t expected = 1;
+    for (auto page = given_.begin(); page != given_.end() && *page == expected; ++page) ++expected;
+    return expected <= *declared ? std::make_optional(expected) : std::nullopt;
+  }
+
+  // Only the declared pages tell of a shortfall, so only they are kept.
+  void note_given(int32_t page) {
+    const std::optional<uint32_t> declared = plan_.comments.declared;
+    if (page < 1 || !declared || static_cast<uint32_t>(page) > *declared) return;
+    memory_guard(false, [&] { return given_.insert(static_cast<uint32_t>(page)).second; });
   }
 
   // No exception may go back into the filter.
@@ -101,20 +154,24 @@ class Listener {
   }
 
   const Input& input_;
+  const ImportPlan& plan_;
+  const std::string& output_;
   std::set<uint32_t> missing_pages_;
-  const bool holds_one_picture_;
+  std::set<uint32_t> given_;
   int pictures_begun_ = 0;
   int32_t last_page_ = 0;
+  intptr_t page_not_shown_ = 0;
   std::optional<Failure> failure_;
   ProgressBar progress_;
 };
 
 }  // namespace
 
-void import_document(FilterSetup& filter, const Input& input, const Request& request) {
-  const bool to_standard_output = request.output == kStandardOutput;
-  const std::optional<HeldPicture> held = to_standard_output ? std::make_optional<HeldPicture>() : std::nullopt;
-  Listener listener(input, request, to_standard_output);
+std::optional<std::string> import_document(FilterSetup& filter, const Input& input, const Request& request,
+                                           const ImportPlan& plan) {
+  const bool holds = plan.held || plan.discarded;
+  const std::optional<HeldPicture> held = holds ? std::make_optional<HeldPicture>() : std::nullopt;
+  Listener listener(input, plan, request.output);
   HostStatus status{};
   status.data = &listener;
   status.callback = Listener::on_status;
@@ -124,6 +181,7 @@ void import_document(FilterSetup& filter, const Input& input, const Request& req
   const TobzOutput output{name.c_str(), named_after_input || held, &listener, Listener::may_write,
                           Listener::on_picture};
   const int result = filter.import(input, status, reinterpret_cast<intptr_t>(&output));
-  if (held && listener.has_picture_to_send()) held->send();
+  if (plan.held && listener.has_picture_to_send() && !is_cancelled()) held->send(request.output, input.title());
   listener.throw_unless_complete(result);
+  return listener.shortfall();
 }

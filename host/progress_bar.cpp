@@ -10,7 +10,8 @@ namespace {
 
 constexpr std::chrono::milliseconds kQuietTime{400};
 constexpr int kBarWidth = 40;
-constexpr int kLineWidth = kBarWidth + sizeof "[] 100%";
+// The bar, and the "^C" that the terminal echoes after it when Ctrl-C is typed.
+constexpr int kLineWidth = kBarWidth + (sizeof "[] 100%" - 1) + (sizeof "^C" - 1);
 
 }  // namespace
 

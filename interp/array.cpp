@@ -28,8 +28,8 @@ int psacreat(PSObject* array, uint8_t attributes, int32_t count) {
   auto* const slots = static_cast<PSObject*>(psalloc(count * sizeof(PSObject)));
   // A new local array goes with its save and needs no journal; a global one does as soon as it takes a local value.
   std::fill_n(slots, count, PSObject{.stamp = current_vm_mode() == VMMODE_LOCAL ? psc->stamp : 0});
-  if (psc->making_prolog) attributes |= PSATTR_PROLOG;
   *array = composite_object(PSTYPE_ARRAY, slots, count).with_attributes(attributes);
+  if (psc->making_prolog && attributes & PSATTR_EXEC) *array = as_prolog_code(*array);
   return 0;
 }
 
@@ -51,7 +51,9 @@ int psaput(const PSObject& array, int32_t index, const PSObject& value) { return
 
 int psaputin(const PSObject& array, int32_t index, std::span<const PSObject> values) {
   if (!array.holds_range(index, saturate<int32_t>(values.size()))) return fail(PSERR_RANGECHECK);
-  if (array.access() != PSACCESS_UNLIMITED) return fail(PSERR_INVALIDACCESS);
+  // The prolog binds its procedures after it has made them.
+  const bool building = psc->making_prolog && array.is_prolog_code();
+  if (array.access() != PSACCESS_UNLIMITED && !building) return fail(PSERR_INVALIDACCESS);
   ++psc->array_changes;
   PSObject* const slots = slots_of(array) + index;
   // Which VM the array lies in matters neither to a simple value nor to a slot that this save has journalled.

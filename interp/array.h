@@ -2,12 +2,20 @@
 // access rules and the journal.
 #pragma once
 
+#include <algorithm>
 #include <span>
 
 #include "interp/stacks.h"
 
-// A new array of nulls in the current VM mode: `rangecheck` for a negative count, `limitcheck` for too large a one.
+// A new array of nulls in the current VM mode: `rangecheck` for a negative count, `limitcheck` for too large a one. A
+// procedure made while the prolog is being built is the prolog's code.
 int psacreat(PSObject* array, uint8_t attributes, int32_t count);
+
+// The array as the prolog's code, which is read-only to all but the prolog that is being built (see interp/room.h).
+inline PSObject as_prolog_code(const PSObject& array) {
+  const PSAccess access = std::max(array.access(), PSACCESS_READONLY);
+  return array.without_attributes(PSATTR_ACCESS).with_attributes(PSATTR_PROLOG | access);
+}
 
 // A new array of these elements.
 int make_array(PSObject* array, std::span<const PSObject> elements, uint8_t attributes = 0);

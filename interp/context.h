@@ -14,6 +14,7 @@
 #include "interp/keyed_index.h"
 #include "interp/object.h"
 #include "interp/operator_numbers.h"
+#include "interp/room.h"
 #include "runtime/export.h"
 #include "streams/stream.h"
 
@@ -32,46 +33,18 @@ struct VMRegistry;
 // Takes a code and a record of graphics/device.h, and answers 0 for success.
 using DeviceProc = int (*)(int code, void* argument);
 
-// A document's save levels run from 1 to kMaxSaveLevel, so it can have one save fewer open at once. The interpreter's
-// own code may go beyond, into levels of its own (see kOwnOperands).
-constexpr int kMaxSaveLevel = 16;
-constexpr int kOwnSaveLevels = 2;
-constexpr int kSaveLevelSlots = kMaxSaveLevel + kOwnSaveLevels;
-
-// The entries above each stack's limit that become usable at the first error, so that its handler has room.
-constexpr int kStackReserve = 10;
-constexpr int kDictionaryStackReserve = 2;
-
-// The entries above the operand stack's limit in which the body of a long procedure is collected.
-constexpr int kProcedureReserve = kMaxLength;
-
-// The entries above each stack's limit and reserve that only the interpreter's own code uses: the prolog's procedures,
-// the C++ code that works for the document (such as the call of a glyph procedure or of a font's OtherSubrs) and error
-// handling. So what runs on the document's behalf takes nothing of the document's room. A procedure of the document's
-// that the C++ code calls back gets the room that the document had when it called, and not what the interpreter has
-// pushed since (see psrunproc); the document's code never gets beyond own_end.
-constexpr int kOwnOperands = 100;
-constexpr int kOwnExecutionEntries = 100;
-constexpr int kOwnDictionaries = 8;
-
-// A number for each stack: the operand, the execution and the dictionary stack, in that order.
-constexpr size_t kStackCount = 3;
-using PerStack = std::array<int32_t, kStackCount>;
-
 struct PsStack {
   int32_t limit;  // the document's, perhaps raised for a procedure that the interpreter calls back
   int32_t count;
   PSObject* base;
-  int32_t own_end;  // the count that the interpreter's own code may reach
+  int32_t own_end;  // the count that the interpreter's own code may reach (see interp/room.h)
+  int32_t reserve;  // the entries above the limit that an error gives the document while it handles the error
+  bool reserve_given;
 
   // Whether the code that runs now may push so many entries.
-  bool has_room(int entries) const { return within_limit(entries) || has_own_room(entries); }
+  bool has_room(int entries) const { return within_limit(entries) || may_go_beyond(entries, own_end - count); }
   // Whether they fit within the limit, which is room for any code.
   bool within_limit(int entries) const { return entries <= limit - count; }
-  // Whether so many fit within the room of the interpreter's own code, whoever pushes them.
-  bool within_own_room(int entries) const { return entries <= own_end - count; }
-  // Whether they fit so, and the code that runs now is the interpreter's own (see running_own_code in stacks.h).
-  bool has_own_room(int entries) const;
   // The entry at a depth below the top; it must exist.
   PSObject& top(int depth = 0) const { return base[count - 1 - depth]; }
   std::span<PSObject> entries() const { return {base, static_cast<size_t>(count)}; }
@@ -102,6 +75,7 @@ struct PsSettings {
   int32_t serial_number;
   const char* search_path;     // prefix for file names; null falls back to VEK_PATH
   const char* file_directory;  // the only place where a document may use files of its own; null: VEK_FILE_DIR, or none
+  int32_t files_private;       // the run only measures: what it does to files stays in memory and ends with it
   int32_t no_glyph_outline;    // filled glyphs get no extra outline
   int32_t ply_route;           // clips and fill rules are emulated by the polygon library, not by scan lines
   int32_t ply_limit;           // that route is for polygons of fewer points; 0 for all
@@ -116,6 +90,9 @@ struct PsSettings {
   PollProc poll_proc;         // asked every so many objects whether to cancel
 };
 
+// The longest note on an error, with its NUL.
+constexpr size_t kErrorNoteSize = 128;
+
 // How a run ended. It stays readable after shut-down.
 struct PsOutcome {
   int32_t signal_error;  // the document met an error that it did not handle
@@ -124,6 +101,7 @@ struct PsOutcome {
   PsFatal fatal_code;
   char error_name[kMaxNameLength + 1];  // both empty when no error was recorded
   char error_command[kMaxNameLength + 1];
+  char error_note[kErrorNoteSize];  // what more the user should know of the error, or empty
 };
 
 struct PsTime {
@@ -144,13 +122,18 @@ struct PsRunState {
   uint32_t stamp;          // of the innermost save
   uint64_t array_changes;  // stores into arrays and frees of storage: a copy made of an array holds while this stays
 
+  char pending_note[kErrorNoteSize];  // on the error in error_code, for the user
+  char handled_note[kErrorNoteSize];  // on the error that the handler in errordict was last called for
+
+  // The interpreter's own room above the limits, which interp/room.h explains.
   int32_t own_code;           // the interpreter's C++ code works for the document (see OwnRoom)
   PerStack document_heights;  // of the stacks when it took over
-  int32_t making_prolog;      // the arrays made now are the prolog's, until the first document starts
+  int32_t making_prolog;      // the procedures made now are the prolog's, until the first document starts
+  int32_t dictionary_lent;    // an `eexec` scope has the dictionary that eexec lends
 
   int32_t sentinel_count;  // nested runs whose sentinel is still on the execution stack
+  uint64_t nested_runs;    // procedures that C++ code has run through psrunproc
   int32_t line_count;
-  int32_t limits_raised;
   int32_t error_trap;
   int32_t print_depth;
   int32_t slice_count;

@@ -65,8 +65,11 @@ enum PsFatal : int {
   PSFATAL_VMERROR,
 };
 
-// Stores the error code in the context.
+// Stores the error code in the context, without a note.
 [[gnu::cold]] void store_error(PsError code);
+
+// Adds a note to the error just stored, which tells the user more of its cause; a longer one is cut.
+[[gnu::cold]] void note_error(std::string_view note);
 
 // The same, answering 1. It is inline so that the compiler sees that a failed fetch never falls through.
 [[gnu::always_inline]] inline int fail(PsError code) {
@@ -83,5 +86,7 @@ void pserror(PsFatal code);
 // Writes to the error stream, if there is one.
 void pser_print(std::string_view text);
 
-// Keeps an error's name and offending command in the context, for the embedder's report.
-void record_error(std::string_view name, const PSObject& command);
+// Keeps an error's name, offending command and note in the context, for the embedder's report. An overflow of a stack
+// names the stack and its size in place of a command, since it strikes in whatever procedure fills the stack last; a
+// refused file adds how files are granted when no usable folder is.
+void record_error(std::string_view name, const PSObject& command, std::string_view note);

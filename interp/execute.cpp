@@ -9,6 +9,7 @@
 #include "interp/dictionary.h"
 #include "interp/token_reader.h"
 #include "interp/vm.h"
+#include "runtime/text.h"
 
 int psdb_flag;
 int psdb_nbrks;
@@ -28,7 +29,7 @@ bool is_sentinel(const PSObject& entry) { return entry.type == PSTYPE_NULL && en
 
 // The dictionary that `eexec` lent the decrypted text for systemdict goes back with its scope.
 void give_back_room(uint16_t scope) {
-  if (scope == kEexecScopeWithRoom) --psc->dictstack.limit;
+  if (scope == kEexecScopeWithRoom) give_back_dictionary();
 }
 
 void end_eexec_scope(PSObject* eexec) {
@@ -78,8 +79,7 @@ int close_dictionary() {
 // A procedure that is being read lies on the operand stack, but may be as long as any array.
 [[gnu::noinline]] int collect_beyond_limit(const PSObject& object) {
   PsStack& stack = psc->opstack;
-  const bool collecting = psc->proc_depth > 0 && stack.has_room(1 - kProcedureReserve);
-  if (!collecting && !stack.has_own_room(1)) return fail(PSERR_STACKOVERFLOW);
+  if (!stack.has_room(psc->proc_depth > 0 ? 1 - kProcedureReserve : 1)) return fail(PSERR_STACKOVERFLOW);
   stack.base[stack.count++] = object;
   return 0;
 }
@@ -378,9 +378,11 @@ class Loop {
     // What a procedure that is being read has collected beyond the limit. Nothing else of the document's lies there,
     // and what the interpreter's own code has there, it still needs.
     if (psc->proc_depth > 0) psc->opstack.count = std::min(psc->opstack.count, psc->opstack.limit);
-    raise_limits();
+    give_reserves();
     psc->proc_depth = 0;
     const PsError error = std::exchange(psc->error_code, PSERR_NONE);
+    store_cut(psc->handled_note, std::string_view(psc->pending_note));
+    psc->pending_note[0] = '\0';
     const char* const name = err_nams[error - 1];
     if (error == PSERR_VMERROR) return give_up(PSFATAL_VMERROR, name);
     const PSObject* const handler = find_handler(name);
@@ -388,13 +390,6 @@ class Loop {
     if (!handler || pspush(offender_)) return give_up(PSFATAL_ERRORDICT, name);
     if (psc->error_trap && psdebug()) return cut_execution_stack(0);
     if (psxpush(*handler)) give_up(PSFATAL_ERRORDICT, name);
-  }
-
-  static void raise_limits() {
-    if (std::exchange(psc->limits_raised, 1)) return;
-    psc->opstack.limit += kStackReserve;
-    psc->exstack.limit += kStackReserve;
-    psc->dictstack.limit += kDictionaryStackReserve;
   }
 
   static const PSObject* find_handler(const char* name) {
@@ -405,7 +400,7 @@ class Loop {
   void give_up(PsFatal code, const char* error_name) {
     psc->error_code = PSERR_NONE;
     // A handler that fails in its turn does not hide the error that it was called for.
-    if (!psc->error_name[0]) record_error(error_name, offender_);
+    if (!psc->error_name[0]) record_error(error_name, offender_, psc->handled_note);
     cut_execution_stack(0);
     pserror(code);
   }
@@ -465,8 +460,9 @@ int psexec(PsExecMode mode) {
 
 int psrunproc(const PSObject& procedure) {
   const OwnRoom own;
-  if (!psc->exstack.within_own_room(2)) return fail(PSERR_EXECSTACKOVERFLOW);
+  if (!psc->exstack.has_room(2)) return fail(PSERR_EXECSTACKOVERFLOW);
   const PSObject copy = procedure;  // it may be a popped entry of the execution stack
+  ++psc->nested_runs;
   psxpush(kSentinel);
   psxpush(copy);
   const CalledBack called;

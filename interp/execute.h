@@ -37,8 +37,7 @@ constexpr PSObject continuation(PsOperator number) {
 }
 
 // The length of an `eexec` continuation says what became of its dictionary scope. systemdict, which it pushed, is the
-// interpreter's: where there is room, the document's limit is raised by one dictionary while the scope lasts, so that
-// the decrypted text has the room that the document had.
+// interpreter's, and the scope that got the dictionary lent for it (interp/room.h) says so.
 constexpr uint16_t kEexecScopeOpen = 0;
 constexpr uint16_t kEexecScopeEnded = 1;
 constexpr uint16_t kEexecScopeWithRoom = 2;

@@ -1,8 +1,10 @@
 // Between the file operators and the streams: the standard streams, and which files a document may touch.
 //
-// A document may read its input, the built-in files, the font files of "fonts.dat" and what lies behind the search
-// prefix. Everything else, and all writing, deleting, renaming and listing, works only inside the directory that the
-// embedder grants (`file_directory`), where relative names resolve. No name may pass through ".." or a symbolic link.
+// A document may read its input, the built-in files and the font files of "fonts.dat"; the search prefix serves these
+// lookups of the interpreter's own and nothing else, since it may be a folder that holds the user's files. Everything
+// else, and all writing, deleting, renaming and listing, works only inside the directory that the embedder grants
+// (`file_directory`), where relative names resolve. No name may pass through ".." or a symbolic link. A run that only
+// measures the document changes nothing there (interp/private_files.h).
 // Each name is resolved in one walk from the folder's descriptor that ends in the open, removal or rename itself, so a
 // folder that another process swaps for a link meanwhile leads nowhere (runtime/beneath.h). A refusal is
 // `invalidfileaccess`, and tells nothing about whether the file exists.
@@ -41,6 +43,11 @@ inline int psf_chkwrite(const FFs* stream) {
   return !stream ? fail(PSERR_IOERROR) : !stream->ffsIsWritable() && fail(PSERR_INVALIDFILEACCESS);
 }
 
+enum class GrantedFolder { kNone, kMissing, kPresent };
+
+// Whether the embedder has granted a folder for the document's own files, and whether it is there now.
+GrantedFolder granted_folder();
+
 // Lets the document read a file that "fonts.dat" names, wherever it lies.
 void allow_font_file(std::string_view name);
 
@@ -69,5 +76,6 @@ struct SplitPath {
 SplitPath psf_splitpath(std::string_view path);
 
 // The next name of a directory that matches, or nothing at the end. A pattern starts an enumeration and ends the one
-// before it; without one the last enumeration goes on.
+// before it; without one the last enumeration goes on. Each name begins with the pattern's folder part, so that it
+// can be opened as it stands, and "." and ".." are never among them.
 std::optional<std::string> psfdirnext(std::optional<std::string_view> pattern = std::nullopt);

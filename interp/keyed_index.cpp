@@ -52,6 +52,8 @@ void* search(const PixIndex* index, int* position, Order order_against) {
   return nullptr;
 }
 
+uint64_t removals = 0;
+
 bool is_local_and_older(const PixIndex* index) { return index->vm_kind == VMMODE_LOCAL && index->stamp != psc->stamp; }
 
 // A text has its name's record in front of it.
@@ -178,7 +180,10 @@ void pix_put(PixIndex* index, int position, void* entry) {
   block->entries[slot] = entry;
 }
 
+uint64_t pix_removals() { return removals; }
+
 void pix_rem(PixIndex* index, int position) {
+  ++removals;
   PixBlock* block = pix_gtblk(index, position);
   int slot = position % kPixBlockSize;
   int to_move = --index->count - position;

@@ -61,6 +61,9 @@ void* pixadd(PixIndex* index, const void* key, PixAddMode mode);
 // Removes the entry of a key. Answers whether there was one.
 bool pixdel(PixIndex* index, const PSObject& key);
 
+// How many entries have left an index, in any context, so far. While it stays, every entry is still in its index.
+uint64_t pix_removals();
+
 // The order of dictionary keys: negative, zero or positive.
 int pixcmp(const PSObject& a, const PSObject& b);
 

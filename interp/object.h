@@ -45,8 +45,9 @@ constexpr uint8_t PSATTR_EXEC = 0x80;
 // that ends a nested run. The loop trusts it, so no object that a document can reach may carry it.
 constexpr uint8_t PSATTR_RUNNING = 0x40;
 constexpr uint8_t PSATTR_ACCESS = 0x30;
-// Marks an array that the prolog made. Running it is the interpreter's own code, which may use the room above the
-// stacks' limits. A document may reach and run such an array: it is the interpreter's code all the same.
+// Marks a procedure of the prolog's, which is read-only. Running it is the interpreter's own code, which may use the
+// room above the stacks' limits (interp/room.h says which arrays carry it). A document may reach and run such a
+// procedure: it is the interpreter's code all the same, and nothing of the document's is in it.
 constexpr uint8_t PSATTR_PROLOG = 0x08;
 
 enum PSAccess : uint8_t {

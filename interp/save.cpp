@@ -131,7 +131,7 @@ void pschange(const ChangeRecord& record) {
 
 int pssave() {
   const int level = psc->save_level;
-  const bool beyond = level >= kMaxSaveLevel && !(level < kSaveLevelSlots && running_own_code());
+  const bool beyond = level >= kMaxSaveLevel && !may_go_beyond(1, kSaveLevelSlots - level);
   if (beyond || psc->last_stamp == UINT32_MAX) return -fail(PSERR_LIMITCHECK);
   psc->save_gdepth[level] = interpreter_links.save_graphics();
   if (psc->save_gdepth[level] < 0) return -1;

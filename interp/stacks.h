@@ -6,7 +6,6 @@
 
 #include <array>
 
-#include "base/scope_exit.h"
 #include "interp/context.h"
 
 // The set of operand types that a fetch accepts.
@@ -42,7 +41,7 @@ inline int psverify(PSTypeMask mask, const PSObject& object) {
   return has_type(object, mask) ? 0 : fail(PSERR_TYPECHECK);
 }
 
-// Pushes beyond the limit, which only the interpreter's own code may. Fails with `error` for any other.
+// Pushes beyond the limit, where may_go_beyond allows it (interp/room.h). Fails with `error` otherwise.
 [[gnu::noinline]] int push_beyond_limit(PsStack& stack, const PSObject& object, PsError error);
 
 // Pushes an operand.
@@ -126,37 +125,3 @@ inline int psxget(PSObject** entry, int depth) {
   *entry = &psc->exstack.top(depth);
   return 0;
 }
-
-// Whether the code that runs now is the interpreter's own, which may use the room above the stacks' limits: C++ code
-// under an OwnRoom, or else a procedure that the prolog made is the innermost code on the execution stack. Above it, a
-// procedure of the document's, an executable file or the sentinel of a nested run makes the code the document's.
-bool running_own_code();
-
-// How far a stack's limit may be raised for the document's code: up to the end of the interpreter's own room, less the
-// reserve that the first error raises the limit into later. It may be negative.
-int32_t room_to_lend(const PsStack& stack, int32_t reserve);
-
-// While it lives, the interpreter's C++ code works for the document, and what it pushes or saves may go into the room
-// above the limits. The outermost one notes how high the document had filled each stack. psrunproc lifts it for the
-// procedure that it runs.
-class OwnRoom {
- public:
-  OwnRoom();
-
- private:
-  ScopedValue<PerStack> heights_;  // made before own_, which changes what they are
-  ScopedValue<int32_t> own_;
-};
-
-// While it lives, a procedure that the interpreter's C++ code has called back runs as the document's code. Each stack's
-// limit is raised by what the interpreter has pushed above the height that the document had filled, so the procedure
-// has the room that the document had when it called.
-class CalledBack {
- public:
-  CalledBack();
-  ~CalledBack();
-
- private:
-  PerStack raised_;  // made before own_, since the caller's code decides them
-  ScopedValue<int32_t> own_;
-};

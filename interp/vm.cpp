@@ -44,6 +44,7 @@ bool build_stack(PsStack* stack, int32_t* setting, int32_t default_size, int res
   if (*setting == 0) *setting = default_size;
   stack->limit = static_cast<int16_t>(*setting);
   if (*setting < 1 || stack->limit < 1) return false;
+  stack->reserve = reserve;
   stack->own_end = stack->limit + reserve + own_room;
   // Not cleared, so that a reserve costs nothing until it is used.
   stack->base = static_cast<PSObject*>(pReAlloc(nullptr, (stack->own_end + extra) * sizeof(PSObject)));

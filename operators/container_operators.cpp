@@ -177,6 +177,10 @@ int op_wild() {
   return replace_operands(1, ps_bool(ps_wild(text->text(), pattern->text())));
 }
 
+// The prolog's procedures are bound as it makes them, and after that they are the interpreter's own, which no document
+// changes; so bind leaves them as they are.
+bool leaves_alone(const PSObject& array) { return array.is_prolog_code() && !psc->making_prolog; }
+
 int bind_name(const PSObject& array, int32_t index) {
   const PSObject* const value = find_operator(array.elements()[index]);
   return value && psaput(array, index, *value);
@@ -195,6 +199,7 @@ int op_bind() {
   using Storage = std::pair<uint64_t, uint16_t>;  // an array's first element and length
   PSObject* procedure;
   if (psopget1(kArray, &procedure, 0)) return 1;
+  if (leaves_alone(*procedure)) return 0;
   std::array<Position, kMaxBindDepth> enclosing;
   // The least depth at which each array was walked. The document decides how many there are, so they are charged.
   std::map<Storage, size_t, std::less<>, ChargedAllocator<std::pair<const Storage, size_t>>> nearest_walk;
@@ -211,7 +216,8 @@ int op_bind() {
     const int32_t index = here.next++;
     const PSObject element = here.array.elements()[index];
     if (element.type == PSTYPE_NAME && element.is_executable() && bind_name(here.array, index)) return 1;
-    if (element.type != PSTYPE_ARRAY || element.length == 0 || depth == kMaxBindDepth) continue;
+    if (element.type != PSTYPE_ARRAY || element.length == 0 || depth == kMaxBindDepth || leaves_alone(element))
+      continue;
     const auto [walk, first] = nearest_walk.try_emplace({element.value, element.length}, depth + 1);
     if (!first && walk->second <= depth + 1) continue;
     walk->second = depth + 1;

@@ -1,5 +1,8 @@
 // Operators that steer execution, loops aside.
 
+#include <algorithm>
+#include <array>
+#include <span>
 #include <vector>
 
 #include "operators/frames.h"
@@ -8,10 +11,39 @@
 
 namespace {
 
+// The prolog's code binds the operators that it runs itself, so an operator or a name that it executes with `exec` or
+// `stopped` was chosen by the document: a handler or procedure that the document stored where the prolog looks. That
+// runs as the document's code, above an empty procedure of the document's (see interp/room.h).
+bool runs_for_document(const PSObject& object) {
+  const bool chosen = object.type == PSTYPE_OPERATOR || object.type == PSTYPE_NAME || object.type == PSTYPE_IMMNAME;
+  return chosen && object.is_executable() && running_own_code();
+}
+
+// Where the empty procedure lies. Arrays are told apart by their address, so it has one of its own.
+const PSObject no_elements{};
+
+std::array<PSObject, 2> document_frame() {
+  return {ps_int(0), composite_object(PSTYPE_ARRAY, &no_elements).with_attributes(PSATTR_EXEC | PSATTR_RUNNING)};
+}
+
+// Pushes the operand for execution, with what is under it, and pops it.
+int execute_operand(const PSObject& object, std::span<const PSObject> under) {
+  std::array<PSObject, 4> frame;
+  const auto end = std::ranges::copy(under, frame.begin()).out;
+  const auto object_at = runs_for_document(object) ? std::ranges::copy(document_frame(), end).out : end;
+  *object_at = object;
+  const std::span<const PSObject> entries(frame.begin(), object_at + 1);
+  if (!psc->exstack.has_room(static_cast<int>(entries.size()))) return fail(PSERR_EXECSTACKOVERFLOW);
+  psc->exstack.append(entries);
+  return psopdec(1);
+}
+
 // any -> whatever executing it leaves
 int op_exec() {
   PSObject* object;
-  return psopget(&object, 0) || psxpush(*object) || psopdec(1);
+  if (psopget(&object, 0)) return 1;
+  if (object->type == PSTYPE_ARRAY) return psxpush(*object) || psopdec(1);
+  return execute_operand(*object, {});
 }
 
 // bool proc ->
@@ -31,12 +63,18 @@ int op_ifelse() {
 // any -> whatever executing it leaves, and whether it ended in `stop`
 int op_stopped() {
   PSObject* object;
-  return psopget(&object, 0) || push_frame({continuation(OP_STOPPED), *object}) || psopdec(1);
+  const PSObject continuation_entry = continuation(OP_STOPPED);
+  take_back_reserves();
+  return psopget(&object, 0) || execute_operand(*object, {&continuation_entry, 1});
 }
 
+// After a stop the stack may be as full as an error left it, and the answer is the interpreter's, as the offending
+// object of the error was.
 int finish_stopped() {
   const PSObject& just_popped = psc->exstack.base[psc->exstack.count];
-  return pspush(ps_bool(just_popped.length != 0));
+  if (just_popped.length == 0) return pspush(ps_bool(false));
+  const OwnRoom own;
+  return pspush(ps_bool(true));
 }
 
 // ->

@@ -127,9 +127,9 @@ int op_signalerror() {
   const PSObject* const name = ps_dictfind(record->dictionary(), "errorname");
   const PSObject* const command = ps_dictfind(record->dictionary(), "command");
   if (is_new && psobjeq(*is_new, ps_bool(true)) && name && name->is_text()) {
-    record_error(name->text(), command ? *command : ps_null());
+    record_error(name->text(), command ? *command : ps_null(), psc->handled_note);
   } else if (!psc->error_name[0]) {
-    record_error("stop", ps_null());
+    record_error("stop", ps_null(), "");
   }
   return 0;
 }

@@ -61,10 +61,7 @@ int op_eexec() {
   if (!decrypted) return fail(PSERR_INVALIDACCESS);
   if (count_as_open_file(*decrypted) || push_frame({continuation(OP_EEXEC), executable_file(decrypted)})) return 1;
   if (psdpush(psc->dictstack.base[0])) return 1;
-  if (room_to_lend(psc->dictstack, kDictionaryStackReserve) >= 1) {
-    ++psc->dictstack.limit;
-    psc->exstack.top(1).length = kEexecScopeWithRoom;
-  }
+  if (lend_dictionary()) psc->exstack.top(1).length = kEexecScopeWithRoom;
   return psopdec(1);
 }
 

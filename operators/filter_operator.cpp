@@ -3,6 +3,7 @@
 #include "operators/filter_operator.h"
 
 #include <algorithm>
+#include <array>
 
 #include "interp/dictionary.h"
 #include "interp/vm.h"
@@ -146,6 +147,18 @@ int source_depth(const FilterKind& kind) {
   return kind.source_depth + (kind.may_have_dictionary && operands.count > 1 && operands.top(1).type == PSTYPE_DICT);
 }
 
+// LZW and Flate data are common, and the user should learn that they are what vek cannot take.
+bool is_unavailable(const FilterKind& kind) { return kind.make == make_lzw || kind.make == make_plain<FFSFLATE_New>; }
+
+void note_unavailable(std::string_view name, uint32_t mode) {
+  const std::string_view does = mode == FFS_READ ? "vek does not read " : "vek does not write ";
+  std::array<char, kErrorNoteSize> note{};
+  auto end = std::copy(does.begin(), does.end(), note.begin());
+  end = std::copy(name.begin(), name.end(), end);
+  end = std::ranges::copy(std::string_view(" data"), end).out;
+  note_error(std::string_view(note.data(), static_cast<size_t>(end - note.begin())));
+}
+
 // file|string parameter... name -> file
 // A procedure is not taken as a source or target: a stream cannot run the document's code.
 int op_filter() {
@@ -158,8 +171,10 @@ int op_filter() {
   Ref<FFs> below;
   if (fetch_filter_source(&below, depth)) return 1;
   FilterRequest request{below.get(), kind.mode};
-  if (kind.make(request)) return 1;
-  if (!request.made) return fail(PSERR_IOERROR);
+  if (kind.make(request) || (!request.made && fail(PSERR_IOERROR))) {
+    if (is_unavailable(kind)) note_unavailable(*known, kind.mode);
+    return 1;
+  }
   return replace_operands(depth + 1, ps_file(request.made.get()));
 }
 

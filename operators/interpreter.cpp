@@ -94,7 +94,7 @@ int define_arguments(Arguments arguments) {
     if (make_string(&strings[i], text_or_empty(arguments[i]))) return 1;
   }
   PSObject array;
-  return make_array(&array, strings) || psdadd(system_dictionary(), ps_name("@args"), array);
+  return make_array(&array, strings, PSACCESS_READONLY) || psdadd(system_dictionary(), ps_name("@args"), array);
 }
 
 // The page size that the prolog gives `currentpagedevice`: the device's, or else a letter page either way up.
@@ -106,7 +106,7 @@ int define_page_size() {
   };
   const PSObject sides[] = {number(size.x), number(size.y)};
   PSObject array;
-  return make_array(&array, sides) || psdadd(system_dictionary(), ps_name("@pagesize"), array);
+  return make_array(&array, sides, PSACCESS_READONLY) || psdadd(system_dictionary(), ps_name("@pagesize"), array);
 }
 
 int open_startup_file(const char* name) {

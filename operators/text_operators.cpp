@@ -12,7 +12,8 @@
 namespace {
 
 // Runs an action with the top operands off the stack, where the document's procedures do not expect them. They come
-// back if it fails.
+// back if it fails before any of the document's code has run (a kshow or cshow procedure, a Type 3 glyph's); after
+// that the stack is the document's, and stays as a failing procedure left it, as an image's data procedure leaves it.
 template <int count, class Action>
 int without_operands(Action action) {
   PsStack& stack = psc->opstack;
@@ -20,8 +21,9 @@ int without_operands(Action action) {
   stack.count -= count;
   const int below = stack.count;
   std::copy_n(stack.base + below, count, operands.begin());
+  const uint64_t runs = psc->nested_runs;
   if (action() == 0) return 0;
-  if (psc->error_code == PSERR_UNWINDING) return 1;
+  if (psc->error_code == PSERR_UNWINDING || psc->nested_runs != runs) return 1;
   stack.count = std::min(stack.count, below);
   stack.append(operands);
   return 1;

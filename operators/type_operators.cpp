@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "interp/array.h"
 #include "interp/number_syntax.h"
 #include "interp/object_utilities.h"
 #include "operators/operator_table.h"
@@ -27,13 +28,19 @@ int op_cvlit() {
   return psopget(&object, 0) || replace_operands(1, object->without_attributes(PSATTR_EXEC));
 }
 
+// Whether an array that becomes executable becomes the prolog's code: while the prolog is being built, and where the
+// prolog's code makes a closure of its own, which it has made read-only first so that no one can change it.
+bool becomes_prolog_code(const PSObject& array) {
+  return psc->making_prolog || (array.access() != PSACCESS_UNLIMITED && running_own_code());
+}
+
 // any -> any
-// A procedure that the prolog builds as it runs is its code too.
 int op_cvx() {
   PSObject* object;
   if (psopget(&object, 0)) return 1;
-  const uint8_t prolog = object->type == PSTYPE_ARRAY && running_own_code() ? PSATTR_PROLOG : 0;
-  return replace_operands(1, object->with_attributes(PSATTR_EXEC | prolog));
+  const PSObject executable = object->with_attributes(PSATTR_EXEC);
+  const bool prolog = object->type == PSTYPE_ARRAY && becomes_prolog_code(*object);
+  return replace_operands(1, prolog ? as_prolog_code(executable) : executable);
 }
 
 // any -> bool

@@ -1,3 +1,5 @@
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -23,7 +25,9 @@ class DiskFile final : public Medium {
 
   // Takes a descriptor of a disk file over when it can make a stream of it.
   bool adopt(OwnedDescriptor& descriptor) {
-    stream_ = fdopen(descriptor.get(), writable_ ? "r+" : "r");
+    const int flags = fcntl(descriptor.get(), F_GETFL);
+    appending_ = writable_ && flags >= 0 && (flags & O_APPEND);
+    stream_ = fdopen(descriptor.get(), appending_ ? "a+" : writable_ ? "r+" : "r");
     if (!stream_) return false;
     descriptor.release();
     owned_ = true;
@@ -56,6 +60,7 @@ class DiskFile final : public Medium {
 
   int32_t write(const uint8_t* bytes, int32_t count) override {
     if (!writable_) return fail();
+    if (appending_) return append(bytes, count);
     for (int32_t done = 0; done < count;) {
       if (position_ == kBufferSize) {
         if (failed_) return 0;
@@ -113,6 +118,18 @@ class DiskFile final : public Medium {
 
   bool seekable() const { return size_ >= 0; }
 
+  // The system puts each write of a file opened with O_APPEND at its end as it then is, so the bytes cannot wait in
+  // the buffer, which mirrors a known place. The file's position is then just after them.
+  int32_t append(const uint8_t* bytes, int32_t count) {
+    if (failed_ || !move_buffer(start_ + position_)) return -1;
+    const auto size = static_cast<size_t>(count);
+    if (std::fwrite(bytes, 1, size, stream_) != size || std::fflush(stream_) != 0) return fail();
+    const int64_t end = ftello(stream_);
+    if (end < 0) return fail();
+    start_ = end;
+    return count;
+  }
+
   void measure() {
     const int64_t here = ftello(stream_);
     size_ = here < 0 ? -1 : unxSeek(stream_, 0, SEEK_END);
@@ -150,6 +167,7 @@ class DiskFile final : public Medium {
   FILE* stream_ = nullptr;
   bool writable_;
   bool owned_ = false;
+  bool appending_ = false;
   bool dirty_ = false;
   bool failed_ = false;  // stays set
   int64_t size_ = -1;    // when opened; -1 for a stream that cannot seek

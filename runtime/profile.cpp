@@ -180,19 +180,20 @@ size_t fill_buffer(std::span<char> buffer, std::string_view text) {
   return store_cut(buffer, text);
 }
 
-// Answers `length` and the lengths of the names, or all that the buffer holds when the list was cut. A section that is
-// there but empty is an empty list.
-size_t list_names(const std::vector<Entry>& entries, std::span<char> buffer, size_t length) {
+// Lists the names, each behind the one before with its NUL, and a further NUL behind the last. A name that no longer
+// fits is cut to what does and ends the list. Answers the bytes in front of the list's last NUL, which is what was
+// written of the names and their separators, and 0 for an empty list: a section that is there but empty.
+size_t list_names(const std::vector<Entry>& entries, std::span<char> buffer) {
   fill_buffer(buffer, "");
-  std::span<char> rest = buffer;
+  // The buffer's last byte stays NUL, to end the list.
+  const std::span<char> room = buffer.first(buffer.size() - 1);
+  size_t used = 0;
   for (const Entry& entry : entries) {
-    // The buffer's last byte stays NUL, to end the list.
-    store_cut(rest.first(rest.size() - 1), entry.name);
-    if (entry.name.size() + 1 >= rest.size()) return buffer.size() - 1;
-    rest = rest.subspan(entry.name.size() + 1);
-    length += entry.name.size();
+    const size_t stored = store_cut(room.subspan(used), entry.name);
+    if (stored > 0) used += stored + 1;
+    if (stored < entry.name.size() || used >= room.size()) break;
   }
-  return length;
+  return used;
 }
 
 // ---- Writing
@@ -280,12 +281,12 @@ int GetPrivateProfileString(const char* section, const char* key, const char* fa
                             const char* profile) {
   if (!section || !*section || !fallback || !buffer || size == 0) return 0;
   const std::span<char> out(buffer, size);
-  const size_t fallback_length = std::strlen(fallback);
-  fill_buffer(out, fallback);
+  // The answer is always the length of what the buffer holds, so a cut default answers its cut length.
+  const size_t fallback_length = fill_buffer(out, fallback);
   return static_cast<int>(memory_guard(fallback_length, [&] {
     const std::optional<std::vector<Entry>> entries = read_section(std::string(text_or_empty(profile)), section);
     if (!entries) return fallback_length;
-    if (!key) return list_names(*entries, out, fallback_length);
+    if (!key) return list_names(*entries, out);
     for (const Entry& entry : *entries) {
       if (equal_ignoring_case(entry.name, key)) return fill_buffer(out, INItrim(entry.value, '"'));
     }

@@ -1,5 +1,6 @@
 #include "streams/file_stream.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <vek/setup.h>
 
@@ -53,7 +54,7 @@ struct {
 // byte, which counts as an end mark there whatever it is.
 class FFsBase : public FFs {
  public:
-  FFsBase(OwnedFile file, uint32_t mode) : FFs(mode), file_(std::move(file)) {}
+  FFsBase(OwnedFile file, uint32_t mode) : FFs(mode), file_(std::move(file)), appending_(mode & FFS_APPEND) {}
   explicit FFsBase(Bytes memory) : FFs(FFS_READ), block_(memory) {}
 
   void report_progress_to(ProgressProc proc) {
@@ -75,7 +76,14 @@ class FFsBase : public FFs {
     if (!ffsIsWritable()) return 0;
     if (!block_.empty() && !seek_handle(ffsTell())) return -1;
     const int written = uloWrite(file_.get(), buffer, count);
-    block_offset_ += std::max(written, 0);
+    if (!appending_) {
+      block_offset_ += std::max(written, 0);
+    } else if (const int64_t reached = uloSeek(file_.get(), 0, SEEK_CUR); reached >= 0) {
+      // The bytes went to the end of the file, which others may have moved since the last write.
+      start_block(reached, {});
+    } else {
+      return -1;
+    }
     return written;
   }
 
@@ -169,6 +177,7 @@ class FFsBase : public FFs {
   bool ffsClose() override { return !file_ || uloClose(file_.release()) == 0 || !ffsIsWritable(); }
 
   OwnedFile file_;
+  bool appending_;
   std::unique_ptr<uint8_t[]> storage_;
   Bytes block_;
   int64_t block_offset_ = 0;  // in the file
@@ -217,7 +226,12 @@ int builtin_index(std::string_view name) {
 
 OwnedFile open_handle(const std::string& path, uint32_t mode) {
   if (mode == FFS_READ) return open_file(path.c_str(), ULO_READ);
-  const bool keep = (mode & FFS_APPEND) || mode == (FFS_READ | FFS_WRITE);
+  // Only the system can put each write at the end of the file as it is when the write happens.
+  if (mode & FFS_APPEND) {
+    const int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0666);
+    return descriptor < 0 ? nullptr : adopt_descriptor(descriptor, ULO_READWRITE);
+  }
+  const bool keep = mode == (FFS_READ | FFS_WRITE);
   // A file that is there but will not open must not be emptied by the attempt to create it.
   if (keep && access(path.c_str(), F_OK) == 0) return open_file(path.c_str(), ULO_READWRITE);
   return open_file(path.c_str(), ULO_CREATE | (mode & FFS_READ ? ULO_READWRITE : ULO_WRITE));

@@ -12,14 +12,16 @@
 //   the import's input  read from wherever the host supplies it
 //   an absolute path    exactly that file
 //   any other           that file, else the one behind the search prefix
-// Outside an import only built-in names open. Writing alone empties a file; with reading or appending it is kept.
+// Outside an import only built-in names open. Writing alone empties a file; with reading or appending it is kept,
+// and appending writes each time at the end of the file as it then is.
 Ref<FFs> FFSBASE_New(std::string_view name, uint32_t mode);
 
 // Opens exactly this disk file, or answers null: no name is special and nothing is searched.
 Ref<FFs> open_disk_file(std::string_view path, uint32_t mode);
 
-// Opens a stream over the descriptor of a disk file that was opened for these FFS_ mode bits; the stream owns it from
-// then on. Nothing is emptied or created here. Answers null, with the descriptor closed, when that fails.
+// Opens a stream over the descriptor of a disk file that was opened for these FFS_ mode bits, with O_APPEND where they
+// append; the stream owns it from then on. Nothing is emptied or created here. Answers null, with the descriptor
+// closed, when that fails.
 Ref<FFs> open_disk_descriptor(int descriptor, uint32_t mode);
 
 // Opens the current import's input for reading: through the host's I/O procedure, else from its memory handle, else as

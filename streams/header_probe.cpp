@@ -139,6 +139,14 @@ int psnpages(std::string_view name, int32_t* count) {
   });
 }
 
+bool is_pdf(std::string_view name) {
+  return probe_input(name, 0, [](FFs& input) {
+           std::string line;
+           psdscline(input, line);
+           return static_cast<int>(line.starts_with("%PDF-"));
+         }) == 1;
+}
+
 int32_t count_pages(std::string_view name) {
   int32_t count = -1;
   return psnpages(name, &count) ? count : 1;

@@ -13,5 +13,8 @@ int psbbox(std::string_view name, float box[4]);
 // and leaves the count alone.
 int psnpages(std::string_view name, int32_t* count);
 
+// Whether the input is a PDF file rather than PostScript.
+bool is_pdf(std::string_view name);
+
 // The pages that the input declares: 1 when it does not say, -1 when it cannot be read.
 int32_t count_pages(std::string_view name);

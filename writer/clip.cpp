@@ -16,8 +16,19 @@ void ClipShape::write(OutputFile& file, Point top_left) const {
   file << (even_odd_ ? "\" clip-rule=\"evenodd\"/>" : "\"/>");
 }
 
+// A curve lies within the hull of its points.
+Box ClipShape::box() const {
+  Box box;
+  for (const auto& [verb, points] : steps_) {
+    const size_t count = verb == Verb::kCurve ? 3 : verb == Verb::kEndSubpath ? 0 : 1;
+    for (size_t i = 0; i < count; ++i) box.add(points[i]);
+  }
+  return box;
+}
+
 void Clip::define(int level, const ClipShape& shape) {
   if (!is_level(level)) return;
+  if (level == kRectangleLevel) rectangle_.reset();
   levels_[level].shape = shape;
   size_t held = 0;
   for (const Level& each : levels_) held += each.shape.capacity();
@@ -25,7 +36,11 @@ void Clip::define(int level, const ClipShape& shape) {
   touched_ = true;
 }
 
+// The filter sends the whole clip whenever it may have changed, and mostly it has not: what stays as it was leaves the
+// clip untouched, so that no comparison follows.
 void Clip::define_rectangle(Point low, Point high) {
+  if (rectangle_ == std::pair{low, high}) return;
+  rectangle_ = {low, high};
   ClipShape& shape = levels_[kRectangleLevel].shape;
   shape.clear();
   shape.begin_run(low);
@@ -34,7 +49,7 @@ void Clip::define_rectangle(Point low, Point high) {
 }
 
 void Clip::enable(int level, bool on) {
-  if (!is_level(level)) return;
+  if (!is_level(level) || levels_[level].on == on) return;
   levels_[level].on = on;
   touched_ = true;
 }
@@ -49,8 +64,10 @@ bool Clip::matches_open_groups() const {
 
 void Clip::apply(OutputFile& file, Point top_left) {
   size_t depth = 0;
+  box_ = Box::everything();
   for (Level& level : levels_) {
     if (!level.on) continue;
+    box_ = box_.intersection(level.shape.box());
     const bool written = is_written(level);
     if (!written || depth == open_ids_.size() || open_ids_[depth] != level.written_id) {
       close_groups(file, depth);

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <new>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "writer/path_data.h"
@@ -17,9 +19,18 @@ class ClipShape {
   void begin_run(Point start) { add({Verb::kRun, {start}}); }
   void line_to(Point end) { add({Verb::kLine, {end}}); }
   void curve_to(Point first, Point second, Point end) { add({Verb::kCurve, {first, second, end}}); }
+  void lines_to(const TobzPoint* ends, int count) {
+    for (int i = 0; i < count; ++i) line_to(to_point(ends[i]));
+  }
+  void curves_to(const TobzPoint* points, int curves) {
+    for (int i = 0; i < curves; ++i, points += 3)
+      curve_to(to_point(points[0]), to_point(points[1]), to_point(points[2]));
+  }
   void end_subpath() { add({Verb::kEndSubpath, {}}); }
   void set_even_odd(bool even_odd) { even_odd_ = even_odd; }
   void clear() { steps_.clear(); }
+  // Holds all that the shape lets through, in device space.
+  Box box() const;
   size_t capacity() const { return steps_.capacity(); }
 
   void write(OutputFile& file, Point top_left) const;
@@ -55,6 +66,8 @@ class Clip {
   bool needs_applying() { return touched_ && (touched_ = !matches_open_groups()); }
   void apply(OutputFile& file, Point top_left);
   void close_groups(OutputFile& file, size_t keep = 0);
+  // Holds all that the open groups let through, in device space.
+  const Box& box() const { return box_; }
 
  private:
   struct Level {
@@ -70,7 +83,9 @@ class Clip {
   void write_definition(Level& level, OutputFile& file, Point top_left);
 
   std::array<Level, TOBZ_CLIP_REGIONS + 1> levels_;
+  std::optional<std::pair<Point, Point>> rectangle_;  // the corners of the rectangle level's shape, if it has them
   std::vector<int> open_ids_;
+  Box box_ = Box::everything();
   int last_id_ = 0;
   bool touched_ = false;
 };

@@ -1,5 +1,6 @@
 #include "writer/embedded_png.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 

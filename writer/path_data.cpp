@@ -39,12 +39,50 @@ size_t write_path_text(OutputFile& file, std::span<const int> steps) {
   return written;
 }
 
+Box steps_box(std::span<const int> steps) {
+  Box box;
+  Point current, start;
+  for (const int *step = steps.data(), *const end = step + steps.size(); step != end;) {
+    const char letter = static_cast<char>(*step++);
+    const int* const numbers = step;
+    step += kNumberCounts[static_cast<unsigned char>(letter) & 127];
+    switch (letter) {
+      case 'M': current = start = {numbers[0], numbers[1]}; break;
+      case 'm': current = start = {current.x + numbers[0], current.y + numbers[1]}; break;
+      case 'l': current = {current.x + numbers[0], current.y + numbers[1]}; break;
+      case 'h': current.x += numbers[0]; break;
+      case 'v': current.y += numbers[0]; break;
+      case 'c':
+        box.add({current.x + numbers[0], current.y + numbers[1]});
+        box.add({current.x + numbers[2], current.y + numbers[3]});
+        current = {current.x + numbers[4], current.y + numbers[5]};
+        break;
+      case 'z': current = start; break;
+      default: break;
+    }
+    box.add(current);
+  }
+  return box;
+}
+
 void PathData::restart(PathUse use) {
   steps_.clear();
   use_ = use;
   shape_start_ = 0;
   in_subpath_ = has_moved_ = false;
   last_letter_ = 0;
+}
+
+void PathData::restart_with(std::span<const int> steps, Point pen) {
+  restart(PathUse::kStroke);
+  if (steps.size() < 3 || steps[0] != 'm') return;
+  origin_ = {pen.x + steps[1], pen.y + steps[2]};
+  command('M', origin_.x, origin_.y);
+  shape_start_ = steps_.view().size();
+  has_moved_ = true;
+  const std::span<const int> rest = steps.subspan(3);
+  int* out = steps_.reserve(rest.size());
+  steps_.advance(std::copy(rest.begin(), rest.end(), out));
 }
 
 void PathData::begin_other_run(Point start) {

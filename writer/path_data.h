@@ -50,6 +50,8 @@ class Steps {
   }
   void advance(int* end) { used_ = end; }
   void clear() { used_ = items_.data(); }
+  // Keeps the first steps, `count` letters and numbers, and leaves out the rest.
+  void truncate(size_t count) { used_ = items_.data() + std::min(count, view().size()); }
   std::span<const int> view() const { return {items_.data(), used_}; }
 
   friend bool operator==(const Steps& a, const Steps& b) { return std::ranges::equal(a.view(), b.view()); }
@@ -71,6 +73,9 @@ class Steps {
 // followed by that of the rest.
 size_t write_path_text(OutputFile& file, std::span<const int> steps);
 
+// The box of the points of steps, in the file's space: the hull of a curve holds it.
+Box steps_box(std::span<const int> steps);
+
 // Takes points in device space.
 class PathData {
  public:
@@ -78,6 +83,9 @@ class PathData {
 
   // Begins another path, in the same steps.
   void restart(PathUse use);
+  // Begins another stroke whose steps, up to the pen, are those of a stroke taken from the end of the last. Their
+  // first is a relative move, which counts from `pen`, in the file's space.
+  void restart_with(std::span<const int> steps, Point pen);
 
   PathUse use() const { return use_; }
   // Whether a run from this point goes on where the last one ended, rather than beginning a subpath of its own.
@@ -103,6 +111,55 @@ class PathData {
     command('c', a.x, a.y, b.x, b.y, c.x, c.y);
     current_ = end;
   }
+  // As line_to and curve_to for each point or each three points. Most of a glyph's outline comes in runs, whose steps
+  // are made where they are kept, with the pen and the last letter put back once at the end.
+  void lines_to(const TobzPoint* ends, int count) {
+    if (count <= 0) return;
+    int* out = steps_.reserve(3 * static_cast<size_t>(count));
+    Point current = current_;
+    char last_letter = last_letter_;
+    for (const TobzPoint* const stop = ends + count; ends != stop; ++ends) {
+      const Point end = to_point(*ends), step = vector_in_file(end - current);
+      if (step == Point{} && last_letter != 'M' && last_letter != 'm') continue;
+      if (step.y == 0) {
+        *out++ = last_letter = 'h';
+        *out++ = step.x;
+      } else if (step.x == 0) {
+        *out++ = last_letter = 'v';
+        *out++ = step.y;
+      } else {
+        *out++ = last_letter = 'l';
+        *out++ = step.x;
+        *out++ = step.y;
+      }
+      current = end;
+    }
+    steps_.advance(out);
+    current_ = current;
+    last_letter_ = last_letter;
+  }
+  void curves_to(const TobzPoint* points, int curves) {
+    if (curves <= 0) return;
+    int* out = steps_.reserve(7 * static_cast<size_t>(curves));
+    Point current = current_;
+    for (const TobzPoint* const stop = points + 3 * static_cast<size_t>(curves); points != stop; points += 3) {
+      const Point first = vector_in_file(to_point(points[0]) - current);
+      const Point second = vector_in_file(to_point(points[1]) - current);
+      const Point end = to_point(points[2]), last = vector_in_file(end - current);
+      out[0] = 'c';
+      out[1] = first.x;
+      out[2] = first.y;
+      out[3] = second.x;
+      out[4] = second.y;
+      out[5] = last.x;
+      out[6] = last.y;
+      out += 7;
+      current = end;
+    }
+    steps_.advance(out);
+    current_ = current;
+    last_letter_ = 'c';
+  }
   void end_subpath();
 
   // The steps so far; none until the first run begins.
@@ -113,6 +170,8 @@ class PathData {
   // Where the steps after the first move begin, and where that move goes in the file.
   size_t shape_start() const { return shape_start_; }
   Point origin() const { return origin_; }
+  // Where the next relative move counts from, in the file's space.
+  Point pen() const { return point_in_file(current_, top_left_); }
 
  private:
   template <typename... Numbers>

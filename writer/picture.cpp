@@ -7,6 +7,8 @@ namespace {
 constexpr double kPointsPerMillimetre = 72 / 25.4;
 // Cells larger than this, in device units, are meant to be seen as blocks; smaller ones look better smoothed.
 constexpr double kLargestSmoothCell = 3;
+// Where a join's miter would reach out further than this many half widths, a bevel is painted.
+constexpr int kMiterLimit = 10;
 
 // Takes the bitmap's cells, from its next row on, to the file's coordinates.
 Transform rows_placement(const Bitmap& bitmap, Point top_left) {
@@ -43,11 +45,17 @@ Picture::Picture(std::string path, const Frame& frame, const LineStyle& line, co
   // Viewers refuse a picture without area.
   const int width = std::max(1, std::abs(frame.high.x - frame.low.x));
   const int height = std::max(1, std::abs(frame.high.y - frame.low.y));
+  frame_box_.add(frame.low);
+  frame_box_.add(frame.high);
+  // A mark that ends a unit outside may still colour the edge's pixels.
+  frame_box_ = frame_box_.grown(1);
+  update_shown_box();
   const double points = frame.unit_millimetres * kPointsPerMillimetre;
   file_ << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\""
         << width * points << "pt\" height=\"" << height * points << "pt\" viewBox=\"0 0 " << width << ' ' << height
-        << "\">\n<g fill=\"none\" stroke-miterlimit=\"10\" text-rendering=\"geometricPrecision\""
+        << "\">\n<g fill=\"none\" stroke-miterlimit=\"" << kMiterLimit
+        << "\" text-rendering=\"geometricPrecision\""
            " style=\"font-kerning:none;font-variant-ligatures:none\">\n";
 }
 
@@ -63,6 +71,13 @@ void Picture::prepare() {
   if (!clip_.needs_applying()) return;
   end_element();
   clip_.apply(file_, top_left_);
+  update_shown_box();
+}
+
+void Picture::update_shown_box() {
+  const Box shown = frame_box_.intersection(clip_.box());
+  shown_box_ = {{shown.low.x - top_left_.x, top_left_.y - shown.high.y},
+                {shown.high.x - top_left_.x, top_left_.y - shown.low.y}};
 }
 
 void Picture::end_element() {
@@ -81,6 +96,8 @@ PathData& Picture::other_path(PathUse use, Point start) {
   end_image();
   path_.restart(use);
   path_is_open_ = true;
+  stroke_begin_ = 0;
+  element_ink_is_known_ = false;
   return path_;
 }
 
@@ -88,41 +105,131 @@ void Picture::end_subpath() {
   if (path_is_open_) path_.end_subpath();
 }
 
-void Picture::end_stroke() {
-  if (path_is_open_ && path_.use() == PathUse::kStroke) end_path();
+void Picture::end_open_stroke(bool attributes_change) {
+  // The next stroke begins a subpath of its own, even where this one ended: two ends are not painted as a join.
+  path_.end_subpath();
+  // A stroke that follows a held figure may be of the figure's path, and then joins the figure instead.
+  if (attributes_change || is_holding_) return end_path();
+  if (stroke_begin_ != 0) part_from_element();
+  stroke_begin_ = path_.steps().view().size();
+  stroke_pen_ = path_.pen();
+}
+
+// Where the ink of the open element's last stroke comes near that of the strokes before it, or is of the other kind,
+// they are written as an element, and the last stroke stays open as one of its own. The ink of an element's first
+// stroke is looked at only when another follows it, as most strokes of a document are alone in theirs.
+void Picture::part_from_element() {
+  path_.end_subpath();
+  const std::span<const int> steps = path_.steps().view();
+  if (stroke_begin_ >= steps.size() || steps[stroke_begin_] != 'm') return;
+  const StrokeShape shape = stroke_shape();
+  if (!element_ink_is_known_) {
+    const StrokeInk first = stroke_ink(steps.first(stroke_begin_), {}, shape);
+    element_ink_ = first.box;
+    element_is_sampled_ = is_sampled(first);
+    element_ink_is_known_ = true;
+  }
+  const StrokeInk ink = stroke_ink(steps.subspan(stroke_begin_), stroke_pen_, shape);
+  const bool sampled = is_sampled(ink);
+  Box reach = ink.box.grown(kLeastInkApart);
+  if (sampled) reach = {{-Box::kFar, reach.low.y}, {Box::kFar, reach.high.y}};
+  if (!reach.meets(element_ink_) && sampled == element_is_sampled_) {
+    if (ink.box.low.x > ink.box.high.x) return;
+    element_ink_.add(ink.box.low);
+    element_ink_.add(ink.box.high);
+    return;
+  }
+  parted_.assign(steps.begin() + static_cast<std::ptrdiff_t>(stroke_begin_), steps.end());
+  path_.buffer().truncate(stroke_begin_);
+  write_path(take_path());
+  path_.restart_with(parted_, stroke_pen_);
+  stroke_begin_ = 0;
+  element_ink_ = ink.box;
+  element_is_sampled_ = sampled;
+}
+
+// Viewers paint a path of level and upright lines, with corners and ends that are square, by its exact boxes, and
+// sample others row by row: there what a row of pixels shows depends on every edge that crosses the row. So a stroke
+// joins only an element of its own kind, and a sampled one only where no row of pixels meets both.
+bool Picture::is_sampled(const StrokeInk& ink) const {
+  return !ink.is_level_and_upright || line_.cap == TOBZ_CAP_ROUND || line_.join == TOBZ_JOIN_ROUND ||
+         line_.join == TOBZ_JOIN_BEVEL;
+}
+
+// The stroke as it is written: a width without its fraction is written half a unit wider, and none as one unit.
+StrokeShape Picture::stroke_shape() const {
+  return {(line_.width > 1 ? line_.width + 0.5 : 1.0) / 2, line_.cap, line_.join, kMiterLimit};
 }
 
 void Picture::end_path() {
   if (!path_is_open_) return;
+  if (path_.use() == PathUse::kStroke && stroke_begin_ != 0) part_from_element();
   path_is_open_ = false;
+  write_path(take_path());
+}
+
+void Picture::write_path(PathElement& element) {
+  const bool is_stroke = path_.use() == PathUse::kStroke;
+  // A path that lies wholly outside what the picture shows is left out. Most paths begin where they are seen.
+  if (!shown_box_.holds(element.origin) && !can_be_seen(element, is_stroke ? stroke_reach() : 0)) return;
+  if (is_stroke) return write_stroke(element);
+  write_figure(element);
+}
+
+// Whether the element's box, grown by its paint's reach, meets what the picture shows.
+bool Picture::can_be_seen(const PathElement& element, int reach) const {
+  return steps_box(element.steps.view()).grown(reach).meets(shown_box_);
+}
+
+// How far the paint of a stroke may reach beyond its points, in whole units and one more: the written width is half a
+// unit wider than the one sent, and a miter may reach out to the limit of ten half widths.
+int Picture::stroke_reach() const { return (std::max(line_.width, 1) + 1) * kMiterLimit / 2 + 1; }
+
+// The open path, ended, in the file's terms. Its buffer becomes finished_'s, and path_ gets the one that was there.
+PathElement& Picture::take_path() {
   path_.end_subpath();
-  PathElement& element = finished_;
-  std::swap(element.steps, path_.buffer());
-  element.shape_start = path_.shape_start();
-  element.origin = path_.origin();
-  if (path_.use() == PathUse::kStroke) {
-    write_stroke_attributes(element.attributes);
-    // Fill, then stroke, is the order in which one element is painted.
-    if (is_holding_ && held_.steps == element.steps) {
-      is_holding_ = false;
-      held_.attributes += element.attributes;
-      return shapes_.write(file_, held_);
-    }
-    write_held();
-    return shapes_.write(file_, element);
-  }
+  std::swap(finished_.steps, path_.buffer());
+  finished_.shape_start = path_.shape_start();
+  finished_.origin = path_.origin();
+  return finished_;
+}
+
+void Picture::write_stroke(PathElement& stroke) {
+  write_stroke_attributes(stroke.attributes);
+  if (join_held(stroke)) return;
   write_held();
-  // A pattern lies still in the file's space, where a translated copy of its figure would find another part of it.
+  shapes_.write(file_, stroke);
+}
+
+// Writes the held figure and the stroke as one element, if the stroke is of the figure's own path. Fill, then stroke,
+// is the order in which one element is painted.
+bool Picture::join_held(const PathElement& stroke) {
+  if (!is_holding_ || held_.steps != stroke.steps) return false;
+  is_holding_ = false;
+  held_.attributes += stroke.attributes;
+  shapes_.write(file_, held_);
+  return true;
+}
+
+// Holds the figure back, in case its stroke follows, unless a pattern paints it. A figure held before is written first.
+void Picture::write_figure(PathElement& figure) {
+  write_held();
   if (const std::optional<Transform> placement = pattern_placement()) {
-    file_ << "<path d=\"";
-    write_path_text(file_, element.steps.view());
-    file_ << '"';
-    if (fill_.even_odd) file_ << " fill-rule=\"evenodd\"";
-    return write_pattern_fill(*placement);
+    return write_patterned_figure(figure, *placement);
   }
-  write_fill_attributes(element.attributes);
-  std::swap(held_, element);
+  write_fill_attributes(figure.attributes);
+  std::swap(held_, figure);
   is_holding_ = true;
+}
+
+// A pattern lies still in the file's space, where a translated copy of its figure would find another part of it. So
+// the figure is written in full, and never joins its stroke.
+void Picture::write_patterned_figure(const PathElement& figure, const Transform& placement) {
+  file_ << "<path d=\"";
+  write_path_text(file_, figure.steps.view());
+  file_ << '"';
+  if (fill_.even_odd) file_ << " fill-rule=\"evenodd\"";
+  write_pattern_fill(placement);
 }
 
 void Picture::write_held() {
@@ -148,9 +255,9 @@ void Picture::write_stroke_attributes(std::string& text) {
 }
 
 void Picture::write_fill_attributes(std::string& text) {
-  const std::pair style{fill_.color, fill_.even_odd};
-  if (fill_style_ != style) {
-    fill_style_ = style;
+  const FillPaint paint{fill_.color, fill_.even_odd};
+  if (fill_paint_ != paint) {
+    fill_paint_ = paint;
     fill_attributes_ = fill_.even_odd ? " fill-rule=\"evenodd\" fill=\"" : " fill=\"";
     fill_attributes_.append(OutputFile::color_text(fill_.color).data(), OutputFile::kColorLength) += '"';
   }

@@ -1,8 +1,14 @@
 // One SVG document in the making. Elements are written as their calls arrive and stay open for as long as more may
-// join them: a stroke, a figure, an image, or a group of texts in one style. At most one is open, and whatever is drawn
-// next closes it, so the file is well-formed after any sequence of calls. A path is collected before it is written, and
-// a filled one is held back until the next element ends: when that is a stroke of the same path, which is how a glyph
-// of an embedded font arrives, the two become one element with both paints.
+// join them: strokes in one style, a figure, an image, or a group of texts in one style. At most one is open, and
+// whatever else is drawn next closes it, so the file is well-formed after any sequence of calls. A path is collected
+// before it is written, and a filled one is held back until the next element ends: when that is a stroke of the same
+// path, which is how a glyph of an embedded font arrives, the two become one element with both paints.
+//
+// Strokes that follow one another in the same attributes and clip are subpaths of one element, as the dashes of a line
+// arrive: a path's stroke is the union of its subpaths' strokes, so it paints what they would one by one. But a pixel
+// at the edge of two strokes is blended twice where they are painted apart and once where they are one path, so a
+// stroke joins only where its ink lies clear, by more than a pixel, of the ink already in the element. Figures are not
+// joined so, since their windings would add up where they overlap.
 #pragma once
 
 #include <memory>
@@ -13,6 +19,7 @@
 #include "writer/clip.h"
 #include "writer/embedded_png.h"
 #include "writer/shapes.h"
+#include "writer/stroke_ink.h"
 #include "writer/text.h"
 
 struct Frame {
@@ -67,9 +74,14 @@ class Picture {
   const OutputFile& file() const { return file_; }
   Clip& clip() { return clip_; }
 
-  // Where a stroke of this many steps would begin another subpath, it ends instead: the runs that a document strokes in
-  // one style would otherwise all be held at once, while a stroke so long is never placed again by reference.
-  static constexpr size_t kMostStrokeSteps = size_t{1} << 16;
+  // Where a stroke element that holds this many letters and numbers of steps would begin another subpath, it ends
+  // instead: the runs and strokes that a document draws in one style would otherwise all be held at once, while an
+  // element so long is never placed again by reference.
+  static constexpr size_t kMostStrokeLettersAndNumbers = size_t{1} << 16;
+  // The ink of a stroke must lie further than this from the element's, in units, for the stroke to join it. Five units
+  // of the usual 1/400 inch are more than a pixel at 96 pixels an inch, and so at any finer scale: no pixel is then
+  // covered by both.
+  static constexpr int kLeastInkApart = 4;
 
   // The open path if it is of this use, else a new one, for a run that starts at a point.
   PathData& path(PathUse use, Point start) {
@@ -78,7 +90,11 @@ class Picture {
   }
   void end_subpath();
   void end_path();
-  void end_stroke();
+  // Marks where a stroke ends, before the attributes of the next arrive. Whether they change says whether the element
+  // ends too.
+  void end_stroke(bool attributes_change) {
+    if (path_is_open_ && path_.use() == PathUse::kStroke) end_open_stroke(attributes_change);
+  }
 
   void draw_text(Point origin, std::string_view text, const Font& font, const TextStyle& style);
 
@@ -89,6 +105,14 @@ class Picture {
   void finish();
 
  private:
+  // What the fill attributes of a figure are made from.
+  struct FillPaint {
+    Rgb color;
+    bool even_odd;
+
+    bool operator==(const FillPaint&) const = default;
+  };
+
   struct TextGroup {
     std::string font_attributes;
     int height;
@@ -96,13 +120,26 @@ class Picture {
   };
 
   PathData& other_path(PathUse use, Point start);
+  void end_open_stroke(bool attributes_change);
+  void part_from_element();
+  bool is_sampled(const StrokeInk& ink) const;
+  StrokeShape stroke_shape() const;
+  void write_path(PathElement& element);
   bool ends_before(Point start) const {
-    return path_.use() == PathUse::kStroke && path_.steps().view().size() >= kMostStrokeSteps &&
+    return path_.use() == PathUse::kStroke && path_.steps().view().size() >= kMostStrokeLettersAndNumbers &&
            !path_.continues_at(start);
   }
   void prepare();
   void end_element();
   void end_text_group();
+  void update_shown_box();
+  bool can_be_seen(const PathElement& element, int reach) const;
+  int stroke_reach() const;
+  PathElement& take_path();
+  void write_stroke(PathElement& stroke);
+  bool join_held(const PathElement& stroke);
+  void write_figure(PathElement& figure);
+  void write_patterned_figure(const PathElement& figure, const Transform& placement);
   void write_held();
   // They replace the text with the attributes that the style gives.
   void write_stroke_attributes(std::string& text);
@@ -115,21 +152,34 @@ class Picture {
 
   OutputFile file_;
   Point top_left_;
+  Box frame_box_;  // what the picture shows, in device space
+  Box shown_box_;  // what it shows within the clip, in the file's space
   const LineStyle& line_;
   const FillStyle& fill_;
   Clip clip_;
 
-  // The three keep their buffers from one path to the next.
+  // Three buffers of steps serve every path of the picture, and each of these owns one of them at any time. path_
+  // collects the open path. When it ends, its buffer trades places with finished_'s, which then holds the path in the
+  // file's terms while it is written; a figure that is held trades places once more, with held_. So the buffers keep
+  // their room from one path to the next, and ending a path allocates nothing once they have grown.
   PathData path_;
   bool path_is_open_ = false;
-  PathElement held_;  // a filled path, in case its stroke follows
-  bool is_holding_ = false;
+  // Of an open stroke element: where the steps of its last stroke begin, where the pen was then, and the box and kind
+  // of the ink of the strokes before, once a second has made them matter.
+  size_t stroke_begin_ = 0;
+  Point stroke_pen_;
+  bool element_ink_is_known_ = false;
+  Box element_ink_;
+  bool element_is_sampled_ = false;
+  std::vector<int> parted_;  // the steps of a stroke that begins an element of its own, while the last is written
   PathElement finished_;
+  PathElement held_;  // a figure, in case the stroke of its path follows
+  bool is_holding_ = false;
   ShapeMemory shapes_;
   // The attributes last made, and the styles that they are of: most paths have the style of the one before.
   std::optional<LineStyle> stroke_style_;
   std::string stroke_attributes_;
-  std::optional<std::pair<Rgb, bool>> fill_style_;
+  std::optional<FillPaint> fill_paint_;
   std::string fill_attributes_;
   std::optional<TextGroup> text_group_;
   std::optional<EmbeddedPng> png_;

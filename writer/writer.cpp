@@ -119,18 +119,12 @@ void Writer::add_run(const TobzPoint& start, Draw draw) {
 
 void Writer::polyline(int16_t count, const TobzPoint* points) {
   if (count < 2) return;
-  add_run(points[0], [&](auto& sink) {
-    for (int i = 1; i < count; ++i) sink.line_to(to_point(points[i]));
-  });
+  add_run(points[0], [&](auto& sink) { sink.lines_to(points + 1, count - 1); });
 }
 
 void Writer::poly_bezier(const int16_t* count, const TobzPoint* points, const int16_t*) {
   if (*count < 4) return;
-  add_run(points[0], [&](auto& sink) {
-    for (int i = 1; i + 2 < *count; i += 3) {
-      sink.curve_to(to_point(points[i]), to_point(points[i + 1]), to_point(points[i + 2]));
-    }
-  });
+  add_run(points[0], [&](auto& sink) { sink.curves_to(points + 1, (*count - 1) / 3); });
 }
 
 void Writer::begin_figure() {
@@ -147,12 +141,6 @@ void Writer::new_region() {
   if (!picture_) return;
   if (outline_ == Outline::kClipRegion) return region_shape_.end_subpath();
   picture_->end_subpath();
-}
-
-// The open stroke still has the old attributes.
-LineStyle& Writer::line_to_change() {
-  if (picture_) picture_->end_stroke();
-  return line_;
 }
 
 // ---- Clipping ----

@@ -33,10 +33,10 @@ class Writer {
   void begin_figure();
   void end_figure();
   void new_region();
-  void set_line_width(const int16_t* width) { line_to_change().width = *width; }
-  void set_line_color(const TobzColor* color) { line_to_change().color = to_rgb(*color); }
-  void set_line_cap(int16_t cap) { line_to_change().cap = cap; }
-  void set_line_join(int16_t join) { line_to_change().join = join; }
+  void set_line_width(const int16_t* width) { set_line(&LineStyle::width, int{*width}); }
+  void set_line_color(const TobzColor* color) { set_line(&LineStyle::color, to_rgb(*color)); }
+  void set_line_cap(int16_t cap) { set_line(&LineStyle::cap, int{cap}); }
+  void set_line_join(int16_t join) { set_line(&LineStyle::join, int{join}); }
   void set_fill_color(const TobzColor* color) { fill_.color = to_rgb(*color); }
   void set_fill_rule(int rule) { fill_.even_odd = rule == TOBZ_FILL_EVEN_ODD; }
   void set_interior_style(int style) { fill_.patterned = style == TOBZ_INTERIOR_PATTERN; }
@@ -87,7 +87,13 @@ class Writer {
   void report_picture();
   template <typename Draw>
   void add_run(const TobzPoint& start, Draw draw);
-  LineStyle& line_to_change();
+  // The attributes of a stroke arrive before its runs, so they mark where the one before it ended. The open stroke is
+  // drawn with the attributes in force, and ends before they change.
+  template <typename Value>
+  void set_line(Value LineStyle::*attribute, const Value& value) {
+    if (picture_) picture_->end_stroke(line_.*attribute != value);
+    line_.*attribute = value;
+  }
   const Font& font(int index) const;
   std::optional<Bitmap> make_bitmap(const TobzPoint* corners, const int16_t* size, int precision,
                                     bool transparent) const;

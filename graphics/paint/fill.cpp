@@ -65,74 +65,92 @@ int draw_span(Segment span, const DevColor& color) {
   return psline(line);
 }
 
-// With a placed outline, `own_path` is made of it only when the points are to be rewritten.
-template <bool kIsPlaced>
-int fill_path(FillPolygon polygon, Path* own_path, IntPath* filled = nullptr, const PlacedOutline* placed = nullptr) {
-  const Path* path = own_path ? own_path : &*gxs->path;
-  // Points that are not scaled for the output stay as they were, so the caller can take the polygon's own.
-  const bool is_unscaled = gxs->x_output_scale == kUnitOutputScale && gxs->y_output_scale == kUnitOutputScale;
-  IntPath own_copy;
-  IntPath& copy = filled && is_unscaled ? *filled : own_copy;
-  if constexpr (kIsPlaced) {
-    copy_int_placed(placed->outline, placed->offset, copy);
-  } else {
-    copy_int_path(*path, copy);
-  }
-  polygon.outline = copy.outline();
-  const FillRoute route = pspemchk(polygon);
-  [[maybe_unused]] bool is_edited = false;
-  if (route != FillRoute::kDevice || !gxc->has(DCAP_POLY_CURVES)) {
-    Path& edited = own_path ? *own_path : gxs->path.edit();
-    if constexpr (kIsPlaced) {
-      PATH_Clear(edited);
-      if (append_outline(edited, placed->outline, placed->offset)) return 1;
-    }
-    if (reduce_to_polygons(edited)) return 1;
-    path = &edited;
-    is_edited = true;
-    copy_int_path(edited, copy);
-  }
-  if constexpr (kIsPlaced) {
-    // A placed outline has no attachments, and its path is made only when it is edited.
-    polygon.outline = {copy.points, copy.kinds, is_edited ? path->attachments : std::span<const PathAttachment>{}};
-  } else {
-    polygon.outline = {copy.points, copy.kinds, path->attachments};
-  }
-  if (filled && &copy != filled) *filled = copy;
+// Takes the colour of a fill and says in `paints` whether there is anything to paint. Nothing is painted under the
+// no-paint flag or when `is_empty`, and both are asked again once the colour is taken, since the document's colour
+// procedures may have changed the graphics state.
+template <typename IsEmpty>
+int take_fill_color(FillPolygon& polygon, bool& paints, IsEmpty is_empty) {
+  const auto has_nothing_to_paint = [&] { return gxs->no_paint || is_empty(); };
+  paints = false;
+  if (has_nothing_to_paint()) return 0;
+  if (paint_color(&polygon.color)) return 1;
+  paints = !has_nothing_to_paint();
+  return 0;
+}
+
+// The device takes a polygon's points as the path made them only by its own route, and only when it draws curves.
+bool needs_flattening(FillRoute route) { return route != FillRoute::kDevice || !gxc->has(DCAP_POLY_CURVES); }
+
+int send_points(FillPolygon& polygon, FillRoute route, IntPath& points, std::span<const PathAttachment> attachments) {
+  polygon.outline = {points.points, points.kinds, attachments};
   return pspoly(polygon, route);
+}
+
+// Sends the polygon made of `points`. The device's rescale rewrites the points that it is sent, so when it would change
+// them the device is sent a copy, and `points` stay as they were made for whatever the caller draws of them next.
+int send_fill(FillPolygon& polygon, FillRoute route, IntPath& points, std::span<const PathAttachment> attachments) {
+  if (gxs->x_output_scale != kUnitOutputScale || gxs->y_output_scale != kUnitOutputScale) {
+    IntPath rescaled = points;
+    return send_points(polygon, route, rescaled, attachments);
+  }
+  return send_points(polygon, route, points, attachments);
+}
+
+// Flattens and closes `path` in place for a route that needs it, and sends the points made of it again.
+int send_flattened(FillPolygon& polygon, FillRoute route, Path& path, IntPath& points) {
+  if (reduce_to_polygons(path)) return 1;
+  copy_int_path(path, points);
+  return send_fill(polygon, route, points, path.attachments);
+}
+
+// Fills a path, making its points in `points`. `editable` gives the path to flatten if the route needs it: the path
+// itself when it is the caller's own, or the current path made the graphics state's own.
+template <typename Editable>
+int fill_path(FillPolygon& polygon, IntPath& points, const Path& path, Editable editable) {
+  copy_int_path(path, points);
+  polygon.outline = points.outline();
+  const FillRoute route = pspemchk(polygon);
+  if (needs_flattening(route)) return send_flattened(polygon, route, editable(), points);
+  return send_fill(polygon, route, points, path.attachments);
+}
+
+// Fills a placed outline from its integer points alone, making its path in `path` only when the route needs it
+// flattened. The outline has no attachments.
+int fill_placed(FillPolygon& polygon, const PlacedOutline& placed, Path& path, IntPath& points) {
+  copy_int_placed(placed.outline, placed.offset, points);
+  polygon.outline = points.outline();
+  const FillRoute route = pspemchk(polygon);
+  if (!needs_flattening(route)) return send_fill(polygon, route, points, {});
+  PATH_Clear(path);
+  return append_outline(path, placed.outline, placed.offset) || send_flattened(polygon, route, path, points);
 }
 
 }  // namespace
 
-int fill_own_path(FillRule rule, Path& path, IntPath* filled) {
-  const auto has_nothing_to_paint = [&] { return gxs->no_paint || PATH_Size(path) == 0; };
-  if (has_nothing_to_paint()) return 0;
+int fill_own_path(FillRule rule, Path& path, IntPath& points) {
   FillPolygon polygon{rule};
-  if (paint_color(&polygon.color)) return 1;
-  // The document's colour procedures may have changed the graphics state.
-  if (has_nothing_to_paint()) return 0;
-  return fill_path<false>(polygon, &path, filled);
+  bool paints;
+  if (take_fill_color(polygon, paints, [&] { return PATH_Size(path) == 0; })) return 1;
+  return paints && fill_path(polygon, points, path, [&]() -> Path& { return path; });
 }
 
-int fill_placed_outline(FillRule rule, const PlacedOutline& placed, Path& path, IntPath& filled) {
-  if (gxs->no_paint) return 0;
+int fill_placed_outline(FillRule rule, const PlacedOutline& placed, Path& path, IntPath& points) {
   FillPolygon polygon{rule};
-  if (paint_color(&polygon.color)) return 1;
-  // The document's colour procedures may have changed the graphics state.
-  if (gxs->no_paint) return 0;
-  return fill_path<true>(polygon, &path, &filled, &placed);
+  bool paints;
+  if (take_fill_color(polygon, paints, [] { return false; })) return 1;
+  return paints && fill_placed(polygon, placed, path, points);
 }
 
 int psfill(FillRule rule, Path* own_path) {
-  if (own_path) return fill_own_path(rule, *own_path, nullptr);
-  const auto has_nothing_to_paint = [&] { return gxs->no_paint || PATH_Size(*gxs->path) == 0; };
-  if (has_nothing_to_paint()) return 0;
+  IntPath points;
+  if (own_path) return fill_own_path(rule, *own_path, points);
   FillPolygon polygon{rule};
-  if (paint_color(&polygon.color)) return 1;
-  // The document's colour procedures may have changed the graphics state.
-  if (has_nothing_to_paint()) return 0;
+  bool paints;
+  if (take_fill_color(polygon, paints, [] { return PATH_Size(*gxs->path) == 0; })) return 1;
+  if (!paints) return 0;
+  const auto current_path_made_own = []() -> Path& { return gxs->path.edit(); };
   const bool is_pattern = CSPACE_GetCSpaceType(*gxs->color_space) == CSPACE_TYPE_PATTERN;
-  if (is_pattern ? fill_with_pattern(rule) : fill_path<false>(polygon, nullptr)) return 1;
+  if (is_pattern ? fill_with_pattern(rule) : fill_path(polygon, points, *gxs->path, current_path_made_own)) return 1;
   clear_path(gxs->path);
   return 0;
 }

@@ -6,9 +6,9 @@
 // Fills the current path and clears it; or, when one is given, fills that path, which may be flattened and closed.
 int psfill(FillRule rule, Path* own_path = nullptr);
 
-// Fills a path of one's own as psfill does, and keeps a copy of its whole-unit points as they were made for the
-// polygon, before any rescaling; the copy stays empty when nothing was filled.
-int fill_own_path(FillRule rule, Path& path, IntPath* filled);
+// Fills a path of one's own as psfill does, and leaves in `points` its whole-unit points as they were made for the
+// polygon, before any rescaling; they stay as they were when nothing was filled.
+int fill_own_path(FillRule rule, Path& path, IntPath& points);
 
 // An outline that append_outline puts point for point on an empty path, at an offset.
 struct PlacedOutline {
@@ -17,8 +17,8 @@ struct PlacedOutline {
 };
 
 // Fills the path that `placed` makes, as fill_own_path does. The path is made in `path` only when the fill needs more
-// than its integer points; `filled` stays empty when nothing was filled.
-int fill_placed_outline(FillRule rule, const PlacedOutline& placed, Path& path, IntPath& filled);
+// than its integer points.
+int fill_placed_outline(FillRule rule, const PlacedOutline& placed, Path& path, IntPath& points);
 
 // Draws a finished polygon of closed, flat contours by whichever route the device needs. Its points may be changed.
 int pspoly(FillPolygon& polygon);

@@ -7,6 +7,10 @@
 #include <limits>
 #include <span>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/trap.h"
 #include "graphics/gstate.h"
 #include "graphics/path/geometry.h"
@@ -351,10 +355,22 @@ void copy_int_placed(const Outline& outline, Point offset, IntPath& copy) {
   // Two points at a time, so that the four coordinates go together.
   IntPoint* point = copy.points.data();
   IntPoint* const end = point + copy.points.size();
+#if defined(__SSE2__)
+  // The same single-precision steps in one register. Truncation gives the lowest number for every sum beyond the range
+  // at either end; above it the highest is wanted, which is the lowest's complement.
+  const __m128 shift = _mm_setr_ps(offset.x, offset.y, offset.x, offset.y);
+  const __m128 bound = _mm_set1_ps(2147483648.0f);
+  for (; end - point >= 2; point += 2) {
+    const __m128 sum = _mm_add_ps(_mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(point))), shift);
+    const __m128i whole = _mm_xor_si128(_mm_cvttps_epi32(sum), _mm_castps_si128(_mm_cmpge_ps(sum, bound)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(point), whole);
+  }
+#else
   for (; end - point >= 2; point += 2) {
     const IntPoint first = place(point[0]), second = place(point[1]);
     point[0] = first;
     point[1] = second;
   }
+#endif
   if (point != end) *point = place(*point);
 }

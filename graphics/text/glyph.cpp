@@ -27,10 +27,10 @@ PSObject name_of(GlyphId id) {
 
 int make_type1_glyph(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* glyph) {
   TextCache& cache = text_cache();
-  const PSObject* charstrings = psdsrch(gxs->font.dictionary.dictionary(), cache.char_strings_key);
+  const PSObject* charstrings = cache.lookups.find(gxs->font.dictionary.dictionary(), cache.char_strings_key);
   if (!charstrings || charstrings->type != PSTYPE_DICT) return fail(PSERR_INVALIDFONT);
-  const PSObject* entry = psdsrch(charstrings->dictionary(), name_of(id));
-  if (!entry) entry = psdsrch(charstrings->dictionary(), cache.notdef);
+  const PSObject* entry = cache.lookups.find(charstrings->dictionary(), name_of(id));
+  if (!entry) entry = cache.lookups.find(charstrings->dictionary(), cache.notdef);
   if (!entry) return 0;
 
   const PSObject charstring = *entry;
@@ -46,7 +46,9 @@ int make_type1_glyph(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* gl
     }
   }
   glyph->width = to_point(known->width);
-  if (use != GlyphUse::kWidth) cache.outlines.place(*known, matrix, &glyph->outline);
+  if (use == GlyphUse::kWidth) return 0;
+  cache.outlines.place(*known, matrix, &glyph->outline);
+  glyph->point_for_point = known->point_for_point;
   return 0;
 }
 
@@ -122,6 +124,7 @@ int psgetchar(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* glyph) {
   glyph->width = {};
   glyph->outline.points.clear();
   glyph->outline.kinds.clear();
+  glyph->point_for_point = false;
   // An earlier glyph of the string may have left a state without a font.
   if (!gxs->font.exists()) return fail(PSERR_INVALIDFONT);
   // What a glyph takes of the stacks, such as the call of a BuildChar or of an OtherSubr, is not the document's.
@@ -140,24 +143,21 @@ int code_of(GlyphId id) {
   return static_cast<int>(found - names.begin());
 }
 
-int psglyphfill(const Outline& outline, Point origin, Path& path) {
+int psglyphfill(const Outline& outline, bool point_for_point, Point origin, Path& path, IntPath& points) {
   // Most outlines make their path point for point, so a fill that needs only its integer points is spared the path.
   const PlacedOutline placed{outline, origin};
-  const bool is_placed = places_point_for_point(outline);
+  const bool is_placed = point_for_point || places_point_for_point(outline);
   if (!is_placed) {
     PATH_Clear(path);
     if (append_outline(path, outline, origin)) return 1;
   }
   if (gxs->no_paint) return 0;
-  // A glyph that the colour procedures show while this one is drawn needs room of its own.
-  IntPath own_points;
-  IntPath& filled = psc->glyph_fill ? own_points : text_cache().glyph_points;
-  filled.points.clear();
-  filled.kinds.clear();
+  points.points.clear();
+  points.kinds.clear();
   const ScopedValue filling(psc->glyph_fill, 1);
-  if (is_placed ? fill_placed_outline(FillRule::kNonzero, placed, path, filled)
-                : fill_own_path(FillRule::kNonzero, path, &filled)) {
+  if (is_placed ? fill_placed_outline(FillRule::kNonzero, placed, path, points)
+                : fill_own_path(FillRule::kNonzero, path, points)) {
     return 1;
   }
-  return !psc->no_glyph_outline && draw_glyph_edge(is_placed ? &placed : nullptr, path, filled);
+  return !psc->no_glyph_outline && draw_glyph_edge(is_placed ? &placed : nullptr, path, points);
 }

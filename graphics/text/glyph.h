@@ -19,6 +19,9 @@ enum class GlyphUse {
 struct Glyph {
   Point width;
   IntPath outline;  // relative to the glyph's origin
+  // Set when the outline is known to make its path point for point (places_point_for_point), as a remembered one is;
+  // otherwise the fill finds out.
+  bool point_for_point = false;
 };
 
 // Makes a glyph, with its width and outline passed through a matrix. This may run the document's procedures.
@@ -28,5 +31,7 @@ int psgetchar(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* glyph);
 int code_of(GlyphId id);
 
 // Fills the path of a glyph's outline put at its origin, and draws the thinnest line around it so that fine strokes do
-// not drop out. `path` is room for the path, which is made there when the fill needs it.
-int psglyphfill(const Outline& outline, Point origin, Path& path);
+// not drop out. `path` is room for the path, which is made there when the fill needs it, and `points` room for the
+// integer points that the fill and the line share.
+// `point_for_point` is the glyph's flag of that name.
+int psglyphfill(const Outline& outline, bool point_for_point, Point origin, Path& path, IntPath& points);

@@ -37,9 +37,14 @@ OutlineCache::Entry* OutlineCache::find(const PSObject& charstring, const FontSt
 
 OutlineCache::Entry* OutlineCache::remember(const PSObject& charstring, const CharstringState& decoded) {
   if (decoded.width_only || !decoded.repeatable) return nullptr;
-  Entry entry{decoded.width, decoded.outline, decoded.len_iv, std::string(charstring.text()), {}, {}};
+  Entry entry{decoded.width, decoded.outline, false, decoded.len_iv, std::string(charstring.text()), {}, {}};
+  entry.point_for_point = places_point_for_point(entry.outline.outline());
   size_t size = sizeof entry + charstring.length + size_of(entry.outline);
-  for (const int32_t number : decoded.called_subrs) {
+  // A subroutine that was called more than once is checked once: hint replacement calls the same few again and again.
+  std::vector<int32_t> numbers = decoded.called_subrs;
+  std::ranges::sort(numbers);
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  for (const int32_t number : numbers) {
     const PSObject& subr = decoded.subrs.elements()[number];
     if (subr.type != PSTYPE_STRING) return nullptr;  // an OtherSubr has replaced it since
     size += sizeof entry.subrs.front() + subr.length;

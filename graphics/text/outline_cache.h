@@ -29,6 +29,7 @@ class OutlineCache {
   struct Entry {
     IntPoint width;
     IntPath outline;
+    bool point_for_point;  // what places_point_for_point says of the outline, and so of every placement of it
     int32_t len_iv;
     std::string charstring;
     std::vector<std::pair<int32_t, std::string>> subrs;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
+#include "base/scope_exit.h"
 #include "graphics/color/device_color.h"
 #include "graphics/gstate.h"
 #include "graphics/path/geometry.h"
@@ -106,6 +108,11 @@ int show_on_device(const std::optional<Spacing>& spacing, Bytes string, const ch
 int show_glyphs(const std::optional<Spacing>& spacing, Bytes string, const char* glyph_name) {
   const PSMatrix matrix = psfontmtx();
   const Ref<Path> path = PATH_New();
+  // The room for the glyphs' points is kept from one string to the next. A string that the colour procedures show
+  // while this one is drawn finds it lent, and makes room of its own.
+  TextCache& cache = text_cache();
+  IntPath points = std::exchange(cache.glyph_points, {});
+  const ScopeExit give_back([&] { cache.glyph_points = std::move(points); });
   Glyph glyph;
   Point position = current_point();
   for (const uint8_t code : string) {
@@ -115,7 +122,7 @@ int show_glyphs(const std::optional<Spacing>& spacing, Bytes string, const char*
     if (spacing) position = position + to_device(extra_width(spacing, {&code, 1}));
     if (move_to(position)) return 1;
     if (glyph.outline.points.empty()) continue;
-    if (psglyphfill(glyph.outline.outline(), origin, *path)) return 1;
+    if (psglyphfill(glyph.outline.outline(), glyph.point_for_point, origin, *path, points)) return 1;
   }
   return 0;
 }

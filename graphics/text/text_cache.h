@@ -1,11 +1,14 @@
-// What the text code remembers for the length of a run. Nothing here points into storage that `restore` frees.
+// What the text code remembers for the length of a run. Nothing here is followed into storage that `restore` may have
+// freed: the few pointers into virtual memory are used only while the counts of frees and removals say they hold.
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <memory>
 
 #include "graphics/device.h"
 #include "graphics/text/outline_cache.h"
+#include "interp/dictionary.h"
 
 // The font that the device was last told to use.
 struct DeviceSelection {
@@ -20,6 +23,38 @@ struct DeviceSelection {
   GlyphWidths answers;
 };
 
+// Where a name was last found in a dictionary, for the two lookups of every glyph: its charstrings in the font and
+// its charstring among them. An entry never moves, and one that has left its dictionary or been freed has moved on
+// the counts that `changes` took, so while those stay the value found is where the search would end again.
+class DictionaryLookups {
+ public:
+  static constexpr size_t kSlots = 256;
+
+  // The value of a name in a dictionary, void placeholders included, or null: as psdsrch answers it.
+  const PSObject* find(const PixIndex* dictionary, const PSObject& name);
+
+ private:
+  struct Slot {
+    const PixIndex* dictionary = nullptr;
+    const void* name = nullptr;  // the interned text
+    uint64_t changes = 0;
+    const PSObject* value = nullptr;
+  };
+  std::array<Slot, kSlots> slots_{};
+};
+
+inline const PSObject* DictionaryLookups::find(const PixIndex* dictionary, const PSObject& name) {
+  // Both counts only grow, so their sum stays exactly while each does.
+  const uint64_t changes = psc->array_changes + pix_removals();
+  const auto mixed = (reinterpret_cast<uintptr_t>(dictionary) >> 4) * 0x9e3779b97f4a7c15u ^
+                     reinterpret_cast<uintptr_t>(name.storage()) >> 3;
+  Slot& slot = slots_[static_cast<size_t>(mixed ^ mixed >> 29) % kSlots];
+  if (slot.dictionary == dictionary && slot.name == name.storage() && slot.changes == changes) return slot.value;
+  const PSObject* const value = psdsrch(dictionary, name);
+  if (value) slot = {dictionary, name.storage(), changes, value};
+  return value;
+}
+
 struct TextCache {
   // The names that are needed for every string or glyph.
   PSObject encoding_key = ps_name("Encoding");
@@ -28,8 +63,9 @@ struct TextCache {
 
   DeviceSelection selection;
   OutlineCache outlines;
+  DictionaryLookups lookups;
 
-  // The points of the glyph being drawn, in room that is kept from one glyph to the next.
+  // Room for the points of the glyphs being drawn, kept from one string to the next; a string being shown borrows it.
   IntPath glyph_points;
 };
 

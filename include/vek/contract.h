@@ -1,6 +1,6 @@
 // What the headers of this folder share. They describe records and calls that cross a library boundary, so they are
-// plain C. Numbers are in native byte order. Where pointers have four bytes every field lies at its documented offset;
-// with wider pointers the pointer fields widen and the order stays.
+// C, of C11 for static_assert. Numbers are in native byte order. Where pointers have four bytes every field lies at its
+// documented offset; with wider pointers the pointer fields widen and the order stays.
 #ifndef VEK_CONTRACT_H
 #define VEK_CONTRACT_H
 

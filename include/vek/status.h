@@ -34,11 +34,16 @@ enum {
   VEK_ERROR_WRITER_SUPPORT = 65  // the writer lacks a function
 };
 
+// A message whose first argument word is the number of a page that the document drew on and never showed before it
+// ended: that page's picture was ended as it stood, and the document may have been cut short.
+enum { VEK_MESSAGE_PAGE_NOT_SHOWN = 70 };
+
 enum { VEK_STATUS_ARGUMENTS = 10 };
 
 // Answers 0 to go on. Any other answer to a progress call is a wish to cancel, which the filter confirms at once with
 // the question VEK_ERROR_CANCELLED. `arguments` is null or holds VEK_STATUS_ARGUMENTS words. With
-// VEK_ERROR_BAD_INPUT the first two are texts or null: the name of the PostScript error, and what caused it.
+// VEK_ERROR_BAD_INPUT the first three are texts or null: the name of the PostScript error, what caused it, and a note
+// that tells the user more, such as a limit that was reached or a kind of data that the filter does not read.
 typedef int (*StatusCallback)(void* data, int kind, int code, int first, int second, int severity, intptr_t* arguments);
 
 typedef struct HostStatus {

@@ -1,3 +1,4 @@
+#include "filter/device_paths.h"
 #include "tests/filter/test_host.h"
 
 namespace {
@@ -37,6 +38,50 @@ TEST(Paths, FarGeometryIsCutAtTheWritersRange) {
               ElementsAre("Polyline 32767,9 0,9 0,0", "Polyline 0,0 32767,0"));
   EXPECT_THAT(host.draw("65536 65536 9 9 rectfill", {"Polyline"}), IsEmpty());
   EXPECT_THAT(host.draw("-1e6 5 2e6 1e9 rectclip", {"ClipRectangle"}), Contains("ClipRectangle -32768,4 32767,32767"));
+}
+
+TEST(Paths, PointsBeyondTheWritersRangeAreNeverSent) {
+  // Outside an import there is no writer, so anything sent here would not return.
+  const IntPoint points[] = {{0, 0}, {9, 9}, {32768, 5}};
+  const PathKind kinds[] = {PATH_MOVETO, PATH_LINETO, PATH_LINETO};
+  for (const PathUse use : {PathUse::kStroke, PathUse::kArea}) EXPECT_FALSE(send_converted(points, kinds, use));
+}
+
+// Areas that come again take their runs from the first of their kind; each is still sent with its own points and runs.
+TEST(Paths, AreasThatRecurAreSentAsAlone) {
+  TestHost host;
+  // The first two take the same room for their runs.
+  const std::vector<std::string> shapes{"0 0 moveto 9 0 lineto 9 9 lineto 1 2 3 4 5 6 curveto 7 8 9 10 11 12 curveto",
+                                        "0 0 moveto 1 0 lineto 2 0 lineto 3 1 lineto 4 2 lineto 5 6 7 8 9 9 curveto",
+                                        "5 5 moveto 9 0 lineto 1 2 3 4 5 6 curveto 7 7 lineto",
+                                        "0 0 moveto 9 0 lineto 1 2 3 4 5 6 curveto 0 0 moveto 3 3 lineto 4 0 lineto"};
+  std::string all;
+  Lines alone;
+  for (size_t round = 0; round < 3; ++round) {
+    for (size_t i = 0; i < shapes.size(); ++i) {
+      const std::string fill = shapes[(i + round) % shapes.size()] + " closepath fill ";
+      const Lines lines = host.draw(fill, {"Polyline", "PolyBezier", "NewRegion"});
+      alone.insert(alone.end(), lines.begin(), lines.end());
+      all += fill;
+    }
+  }
+  EXPECT_EQ(host.draw(all, {"Polyline", "PolyBezier", "NewRegion"}), alone);
+}
+
+// Either end of the range goes out as it is, and a point a unit beyond it has the area cut, wherever it lies among the
+// points.
+TEST(Paths, AreasAreCutFromTheFirstUnitBeyondTheRange) {
+  TestHost host;
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"-32768 0 moveto 32767 0 lineto 32767 9 lineto", "Polyline -32768,0 32767,0 32767,9 -32768,0"},
+      {"32768 0 moveto 0 9 lineto 0 0 lineto", "Polyline 32767,0 32767,0 0,9 0,0 32767,0 32767,0 32767,0"},
+      {"0 0 moveto 32768 0 lineto 0 9 lineto", "Polyline 0,0 32767,0 32767,0 32767,0 0,9 0,0 0,0"},
+      {"0 0 moveto 0 9 lineto 9 -32769 lineto", "Polyline 0,0 0,9 9,-32768 9,-32768 9,-32768 0,0 0,0"},
+      {"0 0 moveto 9 9 lineto 0 9 lineto -32769 0 lineto", "Polyline 0,0 9,9 0,9 -32768,0 -32768,0 -32768,0 0,0 0,0"},
+  };
+  for (const auto& [drawing, sent] : cases) {
+    EXPECT_THAT(host.draw(drawing + " closepath fill", {"Polyline"}), ElementsAre(sent)) << drawing;
+  }
 }
 
 TEST(Clips, UseTheRectangleOrRegions) {

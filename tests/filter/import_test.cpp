@@ -1,6 +1,8 @@
 #include <cstring>
+#include <filesystem>
 
 #include "tests/filter/test_host.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -126,9 +128,9 @@ TEST(Import, TakesTheExtentFromTheCommentOrTheMarks) {
       {5067, device + "/Courier 48.5 selectfont 1000 1000 moveto (a) show", "1000,951 1048,1048"},
       {5067, device + "/Courier 100.5 selectfont 0 0 moveto 500 200 (ab) ashow", "0,-100 620,295"},
       {5067, device + "5 6 translate 1 1 8 [.1 0 0 .1 0 0] (a) image", "5,6 15,16"},
-      {5067, device + "0 0 50 50 rectclip 9 9 moveto 1e6 20 lineto stroke", "9,9 50,20"},
+      {5067, device + "0 0 50 50 rectclip 9 9 moveto 1e6 20 lineto stroke", "8,8 50,21"},
       {5067, "0 0 6000 72 rectfill", "0,0 32767,400"},
-      {5067, device + "9 9 moveto 1e38 -1e38 lineto stroke", "9,-32768 32767,9"},
+      {5067, device + "9 9 moveto 1e38 -1e38 lineto stroke", "8,-32768 32767,10"},
       {5068, comment + inside, "0,0 400,400"},
       {5068, comment + outside, "10,20 910,60"},
   };
@@ -141,6 +143,45 @@ TEST(Import, TakesTheExtentFromTheCommentOrTheMarks) {
 }
 
 // A TIFF converter fits its picture into the imageable area, which it finds by comparing its clip with PageSize.
+// A measured page holds the whole ink of its strokes: half the width around every point, and the reach of square caps
+// and of the miters that the pictures draw, all in device units.
+TEST(Import, MeasuresTheWholeInkOfStrokes) {
+  const std::string device = "[1 0 0 1 0 0] setmatrix 20 setlinewidth ";
+  const std::string diagonal = " 100 100 moveto 200 200 lineto stroke";
+  const std::string corner = " 100 100 moveto 200 100 lineto 100 140 lineto stroke";
+  const std::string sharp = " 100 100 moveto 200 100 lineto 100 120 lineto stroke";
+  const std::string triangle = " 100 100 moveto 300 100 lineto 200 150 lineto";
+  const struct {
+    uint16_t mode;
+    std::string document;
+    std::string extent;
+  } cases[] = {
+      {5067, device + "0 setlinecap" + diagonal, "90,90 210,210"},
+      {5067, device + "1 setlinecap" + diagonal, "90,90 210,210"},
+      {5067, device + "2 setlinecap" + diagonal, "85,85 215,215"},
+      {5067, device + "2 2 scale 10 setlinewidth 2 setlinecap 50 50 moveto 100 50 lineto stroke", "90,90 210,110"},
+      {5067, device + "0 setlinejoin" + corner, "90,90 252,150"},
+      {5067, device + "1 setlinejoin" + corner, "90,90 210,150"},
+      {5067, device + "2 setlinejoin" + corner, "90,90 210,150"},
+      {5067, device + "0 setlinejoin" + sharp, "90,90 210,130"},
+      {5067, device + "0 setlinejoin 100 setmiterlimit" + sharp, "90,90 210,130"},
+      {5067, device + "0 setlinejoin" + triangle + " closepath stroke", "57,90 343,162"},
+      {5067, device + "0 setlinejoin" + triangle + " stroke", "90,90 343,160"},
+      {5067, device + "2 setlinecap 0 setlinejoin 100 100 moveto 100 300 300 300 300 100 curveto stroke",
+       "90,90 310,310"},
+      {5067, device + "2 setlinecap 100 100 moveto 100 100 lineto stroke", "90,90 110,110"},
+      {5067, "1 0 0 setrgbcolor 20 setlinewidth 50 50 100 100 rectstroke showpage", "221,221 889,889"},
+      {5068, "%%BoundingBox: 0 0 36 36\n" + device + diagonal, "90,90 210,210"},
+      {5067, "%%BoundingBox: 0 0 36 36\n" + device + diagonal, "0,0 200,200"},
+  };
+  TestHost host;
+  for (const auto& each : cases) {
+    host.setup().options.box_mode = each.mode;
+    EXPECT_EQ(host.import(each.document), VEK_OK) << each.document;
+    EXPECT_THAT(host.calls({"VdcExtent"}), ElementsAre("VdcExtent " + each.extent)) << each.document;
+  }
+}
+
 TEST(Import, GivesThePageTheSizeOfTheCommentsBox) {
   const std::string size = "newpath 0 0 moveto currentpagedevice /PageSize get aload pop lineto stroke ";
   const std::string clip = "clippath pathbbox newpath moveto lineto stroke ";
@@ -207,6 +248,44 @@ TEST(Import, ReportsEachFailureOnceAndKeepsThePageItCutShort) {
   }
   EXPECT_EQ(host.import_named("missing.ps"), 7);
   EXPECT_THAT(host.draw("1 2 moveto 3 4 lineto stroke", {"Polyline"}), ElementsAre("Polyline 1,2 3,4"));
+}
+
+// The report says what the user should know beyond the error: a kind of data that vek does not read, a limit that a
+// stack reached in whatever procedure filled it last, and how files are granted.
+TEST(Import, NotesWhatTheUserShouldKnowOfAFailure) {
+  const std::string missing = std::filesystem::temp_directory_path() / "vek-no-such-folder";
+  const struct {
+    const char* granted;  // VEK_FILE_DIR
+    std::string document;
+    const char* error;
+  } cases[] = {
+      {nullptr, "currentfile /FlateDecode filter", "14 ioerror filter (vek does not read FlateDecode data)"},
+      {nullptr, "(x) /FlateEncode filter", "14 ioerror filter (vek does not write FlateEncode data)"},
+      {nullptr, "currentfile /LZWDecode filter", "14 undefined filter (vek does not read LZWDecode data)"},
+      {nullptr, "currentfile /Foo filter", "14 undefined filter"},
+      {nullptr, "{ currentfile /FlateDecode filter } stopped 1 0 idiv", "14 undefinedresult idiv"},
+      {nullptr, "%PDF-1.4\n1 0 obj", "14 undefined obj (this is a PDF file, which vek does not read)"},
+      {nullptr, "/g { 0 } def 3000 { g } repeat", "14 stackoverflow  (the operand stack holds at most 2000 objects)"},
+      {nullptr, "/f { f } def f", "14 execstackoverflow  (the execution stack holds at most 250 entries)"},
+      {nullptr, "30 { 1 dict begin } repeat",
+       "14 dictstackoverflow  (the dictionary stack holds at most 20 dictionaries)"},
+      {nullptr, "(x) (w) file",
+       "14 invalidfileaccess file (files are granted with VEK_FILE_DIR, and no folder is granted)"},
+      {nullptr, "(x) (r) file",
+       "14 invalidfileaccess file (files are granted with VEK_FILE_DIR, and no folder is granted)"},
+      {nullptr, "(x) deletefile",
+       "14 invalidfileaccess deletefile (files are granted with VEK_FILE_DIR, and no folder is granted)"},
+      {missing.c_str(), "(x) (w) file",
+       "14 undefinedfilename file (files are granted with VEK_FILE_DIR, and its folder does not exist)"},
+      {".", "(x) (r) file", "14 undefinedfilename file"},
+      {nullptr, "(%stdout) (w) file read", "14 invalidfileaccess read"},
+  };
+  TestHost host;
+  for (const auto& each : cases) {
+    const ScopedVariable grant("VEK_FILE_DIR", each.granted);
+    EXPECT_EQ(host.import(each.document), 1) << each.document;
+    EXPECT_THAT(host.errors, ElementsAre(each.error)) << each.document;
+  }
 }
 
 TEST(Import, FailsWhenTheInterpreterCannotStart) {

@@ -123,7 +123,7 @@ class TestHost {
   HostStatus status = {};
   ImportParams params = {};
   Recording recording;
-  Lines errors;               // each a code and its texts
+  Lines errors;               // each a code and its texts, and the note in brackets
   std::vector<int> progress;  // without repeats
   std::function<bool()> wants_to_cancel = [] { return false; };
   bool confirms_cancelling = true;
@@ -138,6 +138,8 @@ class TestHost {
       std::string& line = host.errors.emplace_back(std::to_string(code));
       for (int i = 0; i < 2 && arguments[i]; ++i)
         line += std::string(" ") + reinterpret_cast<const char*>(arguments[i]);
+      const char* const note = arguments[2] ? reinterpret_cast<const char*>(arguments[2]) : "";
+      if (*note) line += std::string(" (") + note + ")";
     }
     if (kind != VEK_STATUS_PROGRESS || code != 0) return 0;
     if (host.progress.empty() || host.progress.back() != first) host.progress.push_back(first);

@@ -88,6 +88,30 @@ TEST(Paths, KeepAttachmentsOnTheirPoints) {
   run_with_hook("0 0 M 0 99 99 99 99 0 curveto 200 0 M 210 0 L 210 0 L 210 9 L erasepage", attach);
 }
 
+// The integer points of a placed outline, made without its path, are those of the path that it makes: in single
+// precision, truncated towards zero, and held at the 32-bit bounds. Odd and even counts take different ends of the
+// loop.
+TEST(Paths, PlaceOutlinesAsTheirPathsWouldBe) {
+  const auto compare = [] {
+    std::vector<IntPoint> points{{0, 0}, {-3, 7}, {16777217, -16777217}, {2147483647, -2147483647}, {-1, 1}};
+    const std::vector<PathKind> kinds{PATH_MOVETO, PATH_LINETO, PATH_CURVETO, PATH_CURVETO, PATH_CURVETO};
+    for (const size_t count : {4, 5}) {
+      const Outline outline{std::span(points).first(count), std::span(kinds).first(count)};
+      for (const Point offset : {Point{0.5f, -0.5f}, Point{-2.75f, 3.25f}, Point{1e9f, -1e9f}, Point{3e9f, -3e9f},
+                                 Point{-0.25f, 0.25f}, Point{2147483520.0f, -2147483904.0f}}) {
+        const Ref<Path> path = PATH_New();
+        ASSERT_EQ(append_outline(*path, outline, offset), 0);
+        IntPath made, placed;
+        copy_int_path(*path, made);
+        copy_int_placed(outline, offset, placed);
+        EXPECT_EQ(placed.points, made.points) << count << " " << offset.x;
+        EXPECT_EQ(placed.kinds, made.kinds);
+      }
+    }
+  };
+  run_with_hook("erasepage", compare);
+}
+
 double distance_from(const Path& path, Vector point) {
   double least = 1e9;
   for (int i = 1; i < PATH_Size(path); ++i) {

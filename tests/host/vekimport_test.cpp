@@ -30,6 +30,7 @@ class Vekimport : public testing::Test {
     document("one.eps", kPage);
     document("three.ps", std::string("%%Pages: 3\n%%EndComments\n") + kPage + kPage + kPage);
     document("endless.ps", std::string(kPage) + "0 0 9 9 rectfill { { } loop } stopped pop showpage");
+    document("uncounted.ps", std::string(kPage) + kPage);
   }
 
   static void document(const std::string& name, const std::string& body) { write_file("in/" + name, kHeader + body); }
@@ -87,6 +88,11 @@ TEST_F(Vekimport, WritesAPictureForEachPage) {
       {"vekimport ../in/three.ps", {"three.svg", "three-2.svg", "three-3.svg"}},
       {"vekimport ../in/three.ps --pages 2-3 -o a.svg", {"a.svg", "a-3.svg"}},
       {"vekimport ../in/three.ps --pages 3,1 -o p%d.svg", {"p1.svg", "p3.svg"}},
+      {"vekimport ../in/three.ps --pages 2-99 -o p%d.svg", {"p2.svg", "p3.svg"}},
+      {"vekimport ../in/three.ps --pages 2- -o p%d.svg", {"p2.svg", "p3.svg"}},
+      {"vekimport ../in/three.ps --pages '1, 3' -o p%d.svg", {"p1.svg", "p3.svg"}},
+      {"vekimport ../in/uncounted.ps --pages 2-5 -o p%d.svg", {"p2.svg"}},
+      {"vekimport ../in/uncounted.ps --pages 1,2- -o p%d.svg", {"p1.svg", "p2.svg"}},
   };
   for (const auto& [command, pictures] : cases) {
     expect_success(command, pictures);
@@ -101,12 +107,74 @@ TEST_F(Vekimport, WritesOnePageToStandardOutput) {
     expect_success(std::string("mkdir -p ../tmp && TMPDIR=$PWD/../tmp ") + command, {"piped.svg"});
     EXPECT_EQ(sketch("piped.svg"), ".. R.") << command;
   }
-  for (const char* arguments : {"", "--pages 1,3"}) {
-    expect_failure(std::string("TMPDIR=$PWD/../tmp vekimport ../in/three.ps -o - ") + arguments, 2,
+  // Without a page count in the comments, the second picture is refused as it begins.
+  for (const char* arguments : {"three.ps", "three.ps --pages 1,3", "uncounted.ps"}) {
+    expect_failure(std::string("TMPDIR=$PWD/../tmp vekimport -o - ../in/") + arguments, 2,
                    "-o -: standard output takes one page; choose one with --pages, or name the files with %d", {});
     EXPECT_EQ(read_file("output"), "") << arguments;
   }
   EXPECT_TRUE(std::filesystem::is_empty("tmp"));
+}
+
+// A reader that goes away is a failed write, and a signal a cancellation; neither leaves a temporary file.
+TEST_F(Vekimport, LeavesNothingBehindWhenStandardOutputCloses) {
+  write_file("in/big.ps",
+             std::string(kHeader) +
+                 "0 1 40000 { dup 7 mod 7 div 0 0 setrgbcolor dup 200 mod exch 200 idiv 1 1 rectfill } for "
+                 "showpage\n");
+  const Outcome closed =
+      run("mkdir -p ../tmp && { TMPDIR=$PWD/../tmp vekimport ../in/big.ps -o -; echo $? > ../status; } | head -c 100 > "
+          "/dev/null");
+  EXPECT_EQ(read_file("status"), "1\n");
+  EXPECT_EQ(closed.errors, "standard output: cannot write: Broken pipe\n");
+  EXPECT_TRUE(std::filesystem::is_empty("tmp"));
+
+  for (const char* signal : {"TERM", "HUP", "USR1"}) {
+    expect_failure(std::string("(until ls ../tmp | grep -q .; do sleep 0.05; done; kill -") + signal +
+                       " $$) & exec env TMPDIR=$PWD/../tmp vekimport ../in/endless.ps --pages 1 -o - --timeout 60",
+                   3, "endless.ps: cancelled\n", {});
+    EXPECT_TRUE(std::filesystem::is_empty("tmp")) << signal;
+  }
+}
+
+// A device or a pipe takes one page whole, as standard output does, and no name is made beside it.
+TEST_F(Vekimport, WritesOnePageIntoAPipe) {
+  expect_success("mkfifo pipe && { cat pipe > got.svg & vekimport ../in/three.ps --pages 2 -o pipe; wait; } && rm pipe",
+                 {"got.svg"});
+  EXPECT_EQ(sketch("got.svg"), ".. R.");
+  expect_failure("mkfifo pipe && vekimport ../in/three.ps -o pipe", 2, "pipe: a device or a pipe takes one page",
+                 {"pipe"});
+}
+
+// Where the comments promise more than the document gives, one line says so, and the pictures stay.
+TEST_F(Vekimport, SaysWhenADocumentIsCutShort) {
+  const std::string page_one = "%%Pages: 2\n%%EndComments\n%%Page: 1 1\n" + std::string(kPage);
+  document("cut.ps", page_one + "%%Page: 2 2\n0 0 9 9 rectfill\n");
+  document("short.ps", page_one + "%%Trailer\n%%EOF\n");
+  document("whole.ps", page_one + "%%Page: 2 2\n" + kPage + "%%Trailer\n%%EOF\n");
+  document("trailerless.ps", page_one + "%%Page: 2 2\n" + kPage);
+  document("unshown.eps", "%%Pages: 1\n%%EndComments\n0 0 9 9 rectfill\n%%EOF\n");
+  // The comments of an included document do not close the page around it.
+  document("inclusion.ps", page_one + "%%Page: 2 2\n%%BeginDocument: a.eps\n%%Page: 1 1\n%%EOF\n%%EndDocument\n" +
+                               "0 0 9 9 rectfill\n");
+  const std::pair<const char*, const char*> cases[] = {
+      {"cut.ps", "../in/cut.ps: the document ends inside page 2, which may be incomplete\n"},
+      {"cut.ps --pages 1", ""},
+      {"short.ps", "../in/short.ps: the document ends before page 2, though its comments declare 2 pages\n"},
+      {"short.ps --pages 1-", "../in/short.ps: the document ends before page 2, though its comments declare 2 pages\n"},
+      {"whole.ps", ""},
+      {"trailerless.ps", ""},
+      {"unshown.eps", ""},
+      {"inclusion.ps", "../in/inclusion.ps: the document ends inside page 2, which may be incomplete\n"},
+  };
+  for (const auto& [arguments, message] : cases) {
+    const Outcome outcome = run(std::string("vekimport -o p%d.svg ../in/") + arguments);
+    EXPECT_EQ(outcome.exit, 0) << arguments;
+    EXPECT_EQ(outcome.errors, message) << arguments;
+    EXPECT_FALSE(outcome.pictures.empty()) << arguments;
+  }  // A page that is named alone fails as before, and the line says why it did not come.
+  expect_failure("vekimport ../in/short.ps --pages 2", 2,
+                 "../in/short.ps: the document ends before page 2, though its comments declare 2 pages\n", {});
 }
 
 TEST_F(Vekimport, AnswersQuestionsWithoutImporting) {
@@ -115,6 +183,27 @@ TEST_F(Vekimport, AnswersQuestionsWithoutImporting) {
         std::pair{"vekimport --version", "vekimport 1."}, std::pair{"vekimport --help", "Turns a PostScript"}}) {
     expect_success(command, {});
     EXPECT_THAT(read_file("output"), StartsWith(answer));
+  }
+  expect_failure("vekimport ../in/uncounted.ps --list-pages", 1,
+                 "../in/uncounted.ps: its comments do not say how many pages it has", {});
+}
+
+// What is not PostScript fails to list its pages as it fails to import, with the same line.
+TEST_F(Vekimport, ListsNoPagesOfWhatIsNotPostScript) {
+  write_file("in/empty", "");
+  write_file("in/letter", "x");
+  write_file("in/text", "Dear reader,\nthis is a letter.\n");
+  write_file("in/pdf", "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n");
+  write_file("in/png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+  for (const char* input : {"../in/empty", "../in/letter", "../in/text", "../in/pdf", "../in/png", "- < /dev/null"}) {
+    const Outcome imported = run(std::string("vekimport ") + input + " -o a.svg");
+    const Outcome listed = run(std::string("vekimport ") + input + " --list-pages");
+    EXPECT_EQ(listed.exit, 1) << input;
+    EXPECT_EQ(imported.exit, 1) << input;
+    EXPECT_EQ(listed.errors, imported.errors) << input;
+    EXPECT_EQ(std::ranges::count(listed.errors, '\n'), 1) << listed.errors;
+    EXPECT_EQ(listed.output, "") << input;
+    EXPECT_TRUE(listed.pictures.empty()) << input;
   }
 }
 
@@ -145,6 +234,8 @@ TEST_F(Vekimport, SaysInOneLineWhatWentWrong) {
   document("stuck.ps", "{ } loop");
   write_file("in/empty.ps", "");
   write_file("in/driverless.ini", "[UL_VEK]\n~Mode=Mine\n");
+  write_file("in/bogus.ini", "[UL_VEK]\n~Mode=Mine\n[Mine]\nDriver=UL_VEK.0\nBoundingBox=Bogus\n");
+  write_file("in/paper.pdf", "%PDF-1.4\n1 0 obj\n");
   const struct {
     const char* arguments;
     int exit;
@@ -157,6 +248,11 @@ TEST_F(Vekimport, SaysInOneLineWhatWentWrong) {
        "perhaps incomplete)",
        {"wrong.svg", "wrong-2.svg"}},
       {"../in/driverless.ini", 1, "does not look like a PostScript file", {}},
+      {"../in/paper.pdf",
+       1,
+       "../in/paper.pdf: PostScript error undefined in obj: this is a PDF file, which vek does not read (no picture "
+       "was written)",
+       {}},
       {"../in/flood.ps", 1, "PostScript error VMerror in array (no picture was written)", {}},
       {"../in/rude.ps", 1, "in a?[2J?b", {"rude.svg"}},
       {"../in/empty.ps", 1, "empty", {}},
@@ -164,15 +260,33 @@ TEST_F(Vekimport, SaysInOneLineWhatWentWrong) {
       {"missing.ps", 1, "missing.ps: No such file", {}},
       {"../in/one.eps -o missing/a.svg", 1, "missing/a.svg: cannot write: No such file", {}},
       {"../in/one.eps -o /dev/full", 1, "/dev/full: cannot write: No space", {}},
-      {"", 2, "INPUT", {}},
-      {"../in/one.eps --colour", 2, "--colour", {}},
+      {"", 2, "vekimport: name the document to import, or - for standard input (see --help)", {}},
+      {"-x ../in/one.eps", 2, "vekimport: -x is not an option (see --help)", {}},
+      {"../in/one.eps --colour=red", 2, "vekimport: --colour is not an option (see --help)", {}},
+      {"../in/one.eps ../in/three.ps",
+       2,
+       "one document at a time: \"../in/one.eps\" is named, and \"../in/three.ps\" too",
+       {}},
+      {"../in/one.eps -o a.svg -o b.svg", 2, "vekimport: --output is given more than once (see --help)", {}},
+      {"../in/one.eps -o", 2, "vekimport: -o needs a value (see --help)", {}},
+      {"../in/one.eps --list-pages=no", 2, "vekimport: --list-pages takes no value (see --help)", {}},
+      {"../in/one.eps --pages --bbox auto", 2, "vekimport: --pages needs a value (see --help)", {}},
+      {"../in/one.eps --timeout abc", 2, "vekimport: --timeout: \"abc\" is not a number of seconds (see --help)", {}},
       {"../in/one.eps --bbox tight", 2, "--bbox", {}},
       {"../in/one.eps --timeout 0", 2, "--timeout", {}},
       {"../in/one.eps --pages 1,", 2, "--pages", {}},
       {"../in/one.eps --pages 3-1", 2, "--pages", {}},
       {"../in/one.eps --pages 65537", 2, "--pages", {}},
       {"../in/one.eps --pages -1", 2, "--pages: \"-1\" is not a range of pages from 1 to 32767", {}},
-      {"../in/three.ps --pages 3-4", 2, "there is no page 4", {"three.svg"}},
+      {"../in/three.ps --pages 2,5", 2, "../in/three.ps: there is no page 5; its comments declare 3 pages", {}},
+      {"../in/three.ps --pages 4-", 2, "../in/three.ps: there is no page 4; its comments declare 3 pages", {}},
+      {"../in/uncounted.ps --pages 1,3", 2, "../in/uncounted.ps: there is no page 3", {"uncounted.svg"}},
+      {"../in/three.ps -o /dev/null", 2, "/dev/null: a device or a pipe takes one page", {}},
+      {"../in/uncounted.ps -o /dev/null", 2, "/dev/null: a device or a pipe takes one page", {}},
+      {"../in/one.eps --profile ../in/bogus.ini",
+       2,
+       "../in/bogus.ini: BoundingBox=Bogus is not Comment, Auto or Always",
+       {}},
       {"../in/one.eps --profile missing.ini", 2, "missing.ini", {}},
       {"../in/one.eps --profile ../in/driverless.ini", 2, "Driver", {}},
       {"../in/stuck.ps --timeout 0.2", 3, "time limit", {}},
@@ -203,9 +317,15 @@ TEST_F(Vekimport, StopsWaitingForAStalledPipe) {
   }
 }
 
+// The bar is wiped with the "^C" that a terminal echoes after it.
 TEST_F(Vekimport, ShowsProgressOnlyOnATerminal) {
   const Outcome outcome = run("script -qec '" + interrupted_when("grep -q % ../output") + "' /dev/null < /dev/null");
   EXPECT_THAT(outcome.output, testing::ContainsRegex("\r\\[[# ]+\\] +[0-9]+%.*\r +\r../in/endless.ps: cancelled"));
+  const size_t wipe_end = outcome.output.rfind("\r../in/endless.ps"),
+               wipe_start = outcome.output.rfind('\r', wipe_end - 1);
+  const size_t bar_start = outcome.output.rfind("\r[", wipe_start - 1);
+  ASSERT_NE(bar_start, std::string::npos) << outcome.output;
+  EXPECT_GE(wipe_end - wipe_start, wipe_start - bar_start + 2) << outcome.output;
 }
 
 TEST_F(Vekimport, RunsInstalledAnywhereWithPathsOfAnyLength) {

@@ -105,17 +105,23 @@ TEST_F(Files, OutsideTheGrantedDirectoryStayOutOfReach) {
   EXPECT_FALSE(fs::exists("planted.txt"));
 }
 
-TEST_F(Files, BesideASearchPrefixStayOutOfReach) {
+// The search path serves the interpreter's own files. It may be a folder of the user's, such as the one that holds the
+// profile, so what else lies there is as far out of reach as any other file.
+TEST_F(Files, BehindOrBesideTheSearchPrefixStayOutOfReach) {
   const std::string prefix = root + "/library";
   const RunSetup setup{.settings = [&](PsContext& context) { context.search_path = prefix.c_str(); }};
-  expect_results({{"(" + root + "/secret.txt) run", kRefused}, {"(" + library + "shared.ps) run", "(shared)"}}, setup);
+  for (const std::string& name : {root + "/secret.txt", library + "shared.ps", "shared.ps"s}) {
+    expect_refusals(name, setup);
+    expect_refusals(name, searching);
+  }
+  expect_results({{"(shared.ps) (r) file", "error: undefinedfilename"}}, granting);
 }
 
 TEST_F(Files, ThatTheEmbedderChoseCanBeRead) {
   const PublishedImport import("secret.txt");
   expect_results(
       {
-          {"(secret.txt) run (shared.ps) run (sysdict.dat) (r) file token", "(secret) (shared) 0 true"},
+          {"(secret.txt) run (sysdict.dat) (r) file token", "(secret) 0 true"},
           {"(secret.txt) (w) file", kRefused},
       },
       searching);
@@ -139,6 +145,8 @@ TEST_F(Files, InTheGrantedDirectoryCanBeUsedInEveryWay) {
           {"(inner/moved) deletefile", "error: undefinedfilename"},
           {"(missing) (other) renamefile", "error: undefinedfilename"},
           {"(pipe) (r) file", "error: undefinedfilename"},
+          {"(pipe) (a+) file", "error: undefinedfilename"},
+          {"(inner) (w) file", "error: undefinedfilename"},
           {"(note.ps) (rw) file", kRefused},
           {"256 string run", "error: limitcheck"},
       },
@@ -146,8 +154,8 @@ TEST_F(Files, InTheGrantedDirectoryCanBeUsedInEveryWay) {
 }
 
 // Another process keeps exchanging a folder in the granted directory for a link to one outside, while documents read,
-// write, append, list, delete and rename through it. Each use happens inside or is refused, and the outside is never
-// read or changed.
+// write, append, list, delete and rename through it, on disk or, as a run that only measures does, on copies. Each use
+// happens inside or is refused, and the outside is never read or changed.
 TEST_F(Files, HoldWhileAFolderIsSwappedForALink) {
   const std::map<std::string, std::string> outside = {{"f", "(outside)"}, {"d", "(kept)"}, {"r", "(kept)"},
                                                       {"a", "(kept)"},    {"p", "(kept)"}, {"planted", "(kept)"}};
@@ -171,20 +179,26 @@ TEST_F(Files, HoldWhileAFolderIsSwappedForALink) {
   std::thread swapper([&] {
     while (!done) renameat2(AT_FDCWD, "granted/swing", AT_FDCWD, "granted/parked", RENAME_EXCHANGE);
   });
-  int inside = 0, refused = 0;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (std::chrono::steady_clock::now() < end && !HasFailure()) {
-    const std::string text = run_postscript(program, granting).text;
-    EXPECT_THAT(text, testing::Not(testing::AnyOf(testing::HasSubstr("outside"), testing::HasSubstr("planted"),
-                                                  testing::HasSubstr("seen"), testing::HasSubstr("error"))));
-    inside += text.find("(inside)") != text.npos;
-    refused += text.find("/refused") != text.npos;
+  const RunSetup measuring{.settings = [this](PsContext& context) {
+    context.file_directory = granted.c_str();
+    context.files_private = 1;
+  }};
+  int inside[2] = {}, refused[2] = {};
+  for (const bool is_private : {false, true}) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < end && !HasFailure()) {
+      const std::string text = run_postscript(program, is_private ? measuring : granting).text;
+      EXPECT_THAT(text, testing::Not(testing::AnyOf(testing::HasSubstr("outside"), testing::HasSubstr("planted"),
+                                                    testing::HasSubstr("seen"), testing::HasSubstr("error"))));
+      inside[is_private] += text.find("(inside)") != text.npos;
+      refused[is_private] += text.find("/refused") != text.npos;
+    }
   }
   done = true;
   swapper.join();
 
-  EXPECT_GT(inside, 0);
-  EXPECT_GT(refused, 0);
+  EXPECT_THAT(inside, testing::Each(testing::Gt(0)));
+  EXPECT_THAT(refused, testing::Each(testing::Gt(0)));
   std::map<std::string, std::string> found;
   for (const fs::directory_entry& entry : fs::directory_iterator("outside")) {
     found[entry.path().filename()] = read_file(entry.path());
@@ -192,19 +206,108 @@ TEST_F(Files, HoldWhileAFolderIsSwappedForALink) {
   EXPECT_EQ(found, outside);
 }
 
+// Each write of an append stream goes to the end of the file as it is then, whatever other streams wrote before it,
+// and a stream that also reads and seeks finds its position there afterwards.
+TEST_F(Files, AppendAtTheEndAsItThenIs) {
+  write_file("granted/log", "old");
+  EXPECT_EQ(run_postscript("/a (log) (a) file def /b (log) (a) file def"
+                           "  a (AAAA) writestring b (BBBB) writestring b closefile a (C) writestring a closefile",
+                           granting)
+                .text,
+            "");
+  EXPECT_EQ(read_file("granted/log"), "oldAAAABBBBC");
+  write_file("granted/log", "old");
+  EXPECT_EQ(run_postscript("/a (log) (a+) file def /w (log) (r+) file def"
+                           "  w 3 setfileposition w (more) writestring w closefile a (X) writestring a fileposition"
+                           "  a 0 setfileposition a 3 string readstring pop a (Y) writestring a fileposition"
+                           "  a closefile",
+                           granting)
+                .text,
+            "8 (old) 9");
+  EXPECT_EQ(read_file("granted/log"), "oldmoreXY");
+}
+
 TEST_F(Files, AreGrantedByTheEnvironmentToo) {
   const ScopedVariable grant("VEK_FILE_DIR", granted.c_str());
   expect_results({{"(note.ps) run", "(note)"}});
 }
 
-TEST_F(Files, AreListedByPattern) {
+// Each name begins with the pattern's folder part, so that it leads to the entry that was listed.
+TEST_F(Files, AreListedByPatternUnderNamesThatLeadToThem) {
+  write_file("granted/a.txt", "(top)");
+  write_file("granted/sub/a.txt", "(below)");
+  const std::string collect = "{dup length string copy} 99 string filenameforall";
   expect_results(
       {
-          {"(*.ps) {} 99 string filenameforall (inner/d*) {} 4 string filenameforall", "(note.ps) (deep)"},
-          {"0 (inner/*) {pop 1 add} 99 string filenameforall", "3"},
+          {"(*.ps) {} 99 string filenameforall (inner/d*) {} 99 string filenameforall", "(note.ps) (inner/deep.ps)"},
+          {"(" + granted + "/inner/*) {} 99 string filenameforall", "(" + granted + "/inner/deep.ps)"},
+          {"(inner//d*) {} 99 string filenameforall (.*) {} 99 string filenameforall", "(inner//deep.ps)"},
+          {"0 (inner/*) {pop 1 add} 99 string filenameforall 0 (*) {pop 1 add} 99 string filenameforall", "1 7"},
           {"(*) {pop 1 exit} 99 string filenameforall 2 (nothing) {3} 99 string filenameforall", "1 2"},
+          {"(sub/*.txt) " + collect + " (sub/*.txt) {run} 99 string filenameforall", "(sub/a.txt) (below)"},
       },
       granting);
+  const std::string deleting = " { {deletefile} stopped pop } forall";
+  expect_results({{"[ (sub/*.txt) " + collect + " ]" + deleting, ""}}, granting);
+  EXPECT_EQ(read_file("granted/a.txt"), "(top)");
+  EXPECT_FALSE(fs::exists("granted/sub/a.txt"));
+  expect_results({{"[ (*.txt) " + collect + " ]" + deleting, ""}}, granting);
+  EXPECT_FALSE(fs::exists("granted/a.txt"));
+  EXPECT_TRUE(fs::exists("granted/sub"));
+}
+
+// A run that only measures keeps its changes to itself, and finds in them what a run on disk would find.
+TEST_F(Files, ChangedByAMeasuringRunBehaveAsOnDiskAndStayUnchanged) {
+  const std::string programs[] = {
+      "(sub) (s2) renamefile (s2/b.txt) run (sub/b.txt) status (s2) (sub) renamefile (sub/b.txt) run",
+      "(sub) (inner/s) renamefile (inner/s/b.txt) (a.txt) renamefile (a.txt) run (inner/s/b.txt) status"
+      " 0 (inner/s/*) {pop 1 add} 99 string filenameforall 0 (inner/*) {pop 1 add} 99 string filenameforall",
+      "(a.txt) (a) file dup (x) writestring closefile (a.txt) (sub/a.txt) renamefile (sub) (t) renamefile"
+      " (t/a.txt) (r) file 9 string readstring (sub/a.txt) status",
+      "(sub) (s) renamefile (inner) (sub) renamefile (s) (inner) renamefile (inner/b.txt) run (sub/deep.ps) run",
+      "(sub/b.txt) deletefile (sub) (t) renamefile 0 (t/*) {pop 1 add} 99 string filenameforall (t/b.txt) status",
+      "(sub/b.txt) (c.txt) renamefile (c.txt) (a) file dup (more) writestring closefile (c.txt) (r) file 9 string "
+      "readstring (sub/b.txt) status",
+      "(x) (w) file closefile (a.txt) deletefile (sub) (s) renamefile 0 (*) {pop 1 add} 99 string filenameforall"
+      " 0 (s/*) {pop 1 add} 99 string filenameforall",
+      "(a.txt) (r+) file dup 1 setfileposition dup (Q) writestring dup 0 setfileposition 9 string readstring",
+      "(new) (w+) file dup (abc) writestring dup 0 setfileposition 9 string readstring (new) status",
+      "(a.txt) (a+) file dup (zz) writestring dup 0 setfileposition 9 string readstring",
+      "(a.txt) (b.txt) renamefile (b.txt) (a.txt) renamefile (a.txt) run (b.txt) status",
+      "(inner) (inner/x) renamefile",
+      "(sub) (note.ps) renamefile",
+      "(note.ps) (inner) renamefile",
+      "(sub) (t) renamefile (sub/new) (w) file",
+      "(sub) (t) renamefile (t) (w) file",
+      "(a.txt) deletefile (a.txt) (b) renamefile",
+      "(link) deletefile",
+      "(sub) (link) renamefile",
+      "(sub) (up/x) renamefile",
+  };
+  const RunSetup measuring{.settings = [this](PsContext& context) {
+    context.file_directory = granted.c_str();
+    context.files_private = 1;
+  }};
+  const auto listing = [] {
+    std::map<std::string, std::string> found;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator("granted")) {
+      found[entry.path()] = entry.is_regular_file() ? read_file(entry.path()) : "";
+    }
+    return found;
+  };
+  write_file("granted/a.txt", "(a)");
+  write_file("granted/sub/b.txt", "(b)");
+  const fs::path kept = root + "/kept";
+  fs::copy("granted", kept, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  const std::map<std::string, std::string> before = listing();
+  for (const std::string& program : programs) {
+    SCOPED_TRACE(program);
+    const std::string measured = run_postscript(program, measuring).text;
+    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(measured, run_postscript(program, granting).text);
+    fs::remove_all("granted");
+    fs::copy(kept, "granted", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  }
 }
 
 TEST_F(Files, CannotBeOpenedWithoutEnd) {
@@ -346,6 +449,19 @@ TEST(Eexec, TakesNothingOfTheDocumentsDictionaries) {
       {full + "{(" + hex_section("nosuchname") + ") eexec} stopped pop 3 {1 dict begin} repeat countdictstack", "22"},
       {full + "{(" + hex_section("nosuchname") + ") eexec} stopped pop 4 {1 dict begin} repeat",
        "error: dictstackoverflow"},
+  });
+}
+
+// However deeply eexec nests, the sections together have the one dictionary lent for systemdict.
+TEST(Eexec, LendsOneDictionaryHoweverDeeplyItNests) {
+  const std::string full = "16 { 1 dict begin } repeat ";
+  const auto nested = [](const std::string& inner) {
+    return "(" + hex_section("(" + hex_section(inner) + ") eexec") + ") eexec countdictstack";
+  };
+  expect_results({
+      {full + nested("countdictstack"), "21 19"},
+      {full + nested("1 dict begin"), "error: dictstackoverflow"},
+      {"15 { 1 dict begin } repeat " + nested("1 dict begin countdictstack end"), "21 18"},
   });
 }
 

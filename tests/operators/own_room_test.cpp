@@ -276,4 +276,39 @@ TEST(OwnRoom, ADocumentsProcedureThatIsCalledBackHasOnlyTheDocumentsRoom) {
   });
 }
 
+// Whatever of the document's the prolog runs, and whatever array the prolog makes for it, runs as the document's code:
+// with the dictionary stack full, it cannot begin another dictionary, where the prolog's own procedure can.
+TEST(OwnRoom, TheDocumentsCodeHasOnlyItsRoomWhereverThePrologRunsIt) {
+  const std::string full = "17 { 1 dict begin } repeat ";
+  expect_results({
+      {"newpath 0 0 moveto false upath dup 0 1 dict put dup 1 /begin load put 0 2 getinterval /p exch def " + full +
+           "p exec",
+       "error: dictstackoverflow"},
+      // The error has lent the document its reserve of two dictionaries.
+      {"{ 1 dict /begin load nonsense } stopped pop $error /ostack get cvx /p exch def " + full +
+           "2 { 1 dict begin } repeat p exec",
+       "error: dictstackoverflow"},
+      {"errordict /handleerror /begin load put " + full + "1 dict handleerror", "error: dictstackoverflow"},
+      {full + "<< /FormType 1 /BBox [0 0 9 9] /Matrix matrix /PaintProc /begin load >> execform",
+       "error: dictstackoverflow"},
+      {"/@resnam /begin load def " + full + "1 dict /Encoding /Category findresource /ResourceFileName get exec",
+       "error: dictstackoverflow"},
+      {"15 { save pop } repeat (*) /save load 9 string /Encoding resourceforall", "error: limitcheck"},
+      {full + "newpath { 0 0 moveto } uappend currentpoint", "0.0 0.0"},
+  });
+}
+
+// A stack that overflows inside `stopped` leaves the document going on, however often: each error gives the document
+// the reserve above the stack's limit anew, and a `stopped` that begins with the stack back within it takes it back.
+TEST(OwnRoom, EveryCaughtOverflowLeavesTheDocumentRoomToGoOn) {
+  expect_results({
+      {"/try { { { 1 } loop } stopped { clear (caught) } { (none) } ifelse } def try try try", "(caught)"},
+      {"5 { { { 1 } loop } stopped pop clear } repeat { { 1 } loop } stopped pop 10 { 0 } repeat clear 7", "7"},
+      {"5 { { { 1 } loop } stopped pop clear } repeat { { 1 } loop } stopped pop 11 { 0 } repeat",
+       "error: stackoverflow"},
+      {"/f { f } def [ 3 { { f } stopped } repeat ]", "[true true true]"},
+      {"[ 4 { { { 1 dict begin } loop } stopped pop pop countdictstack cleardictstack } repeat ]", "[20 20 20 20]"},
+  });
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "graphics/gstate.h"
 #include "operators/interpreter.h"
 #include "tests/support/postscript.h"
 #include "tests/support/published_import.h"
@@ -19,6 +20,21 @@ TEST(Prolog, LeavesTheStateInWhichADocumentStarts) {
       {"globaldict /a 1 array put", "error: invalidaccess"},
       {"product version revision languagelevel errordict length", "(VEK) (54.0) 410 2 31"},
       {"currentscreen currenthalftone /Frequency get", "20.0 0.0 {pop} 10.0"},
+  });
+}
+
+// The prolog's procedures and its own arrays are read-only; what they hold is still there to read, and bind leaves it.
+TEST(Prolog, KeepsItsProceduresAndArraysToItself) {
+  expect_results({
+      {"/setgray load 0 0 put", "error: invalidaccess"},
+      {"/@drawrect load 0 0 put", "error: invalidaccess"},
+      {"errordict /undefined get 0 0 put", "error: invalidaccess"},
+      {"/setpattern load 5 get dup 0 0 put", "error: invalidaccess"},
+      {"@args 0 () put", "error: invalidaccess"},
+      {"@pagesize 0 0 put", "error: invalidaccess"},
+      {"/setgray load dup 1 get exch bind wcheck", "--setcolorspace-- false"},
+      {"currentscreen bind 0 get", "20.0 0.0 pop"},
+      {"/pop /clear load def [ currentscreen ] bind 2 get 0 get", "pop"},
   });
 }
 
@@ -226,6 +242,91 @@ TEST(Job, AnErrorIsAFailureWhateverTheDocumentHasReplaced) {
     write_file("job.ps", program);
     EXPECT_EQ(outcome_of({"startup.ps", "job.ps"}), outcome) << program;
   }
+}
+
+// Every container that a document can reach, found from the roots and then from what they hold. The walk keeps its own
+// names in a dictionary that nothing reaches but the dictionary stack, and binds its procedures before it writes.
+const std::string kWalk = R"(
+  40 dict begin
+  /seen 30000 dict def /list 30000 array def /n 0 def /i 0 def
+  /note {
+    dup type dup /dicttype eq exch /arraytype eq or { dup rcheck } { false } ifelse {
+      //seen 1 index known { pop } { //seen 1 index true put //list n 3 -1 roll put /n n 1 add def } ifelse
+    } { pop } ifelse
+  } bind def
+  [ systemdict userdict globaldict errordict $error statusdict FontDirectory GlobalFontDirectory LocalFontDirectory
+    currentpagedevice currentfont currentcolorspace currenthalftone currenttransfer currentscreen
+    countexecstack array execstack ] { note } forall
+  { i n ge { exit } if list i get /i i 1 add def dup type /dicttype eq { { note note } forall } { { note } forall } ifelse }
+  bind loop
+)";
+
+// container -> ; puts junk into each of its elements, the first junk into the first, and so on, and into each value of
+// a dictionary but its booleans and dictionaries, so that what the interpreter finds by them is still there to be run.
+const std::string kFill = R"(
+  /fill {
+    dup wcheck {
+      dup type /dicttype eq {
+        dup [ exch { pop } forall ] 0 exch {
+          2 index 1 index get type dup /booleantype ne exch /dicttype ne and {
+            2 index exch //junk 3 index 4 mod get put
+          } { pop } ifelse
+          1 add
+        } forall pop pop
+      } {
+        0 1 2 index length 1 sub { 1 index exch dup 4 mod //junk exch get put } for pop
+      } ifelse
+    } { pop } ifelse
+  } bind def
+)";
+
+// The document fills its save levels, graphics states and dictionary stack up to its limits, so that code of its own
+// that ran with the interpreter's room would go beyond them. Then it writes the junk and ends in an error, and in a
+// stop after it, for the junk is now its handler of the error.
+std::string sweep(const std::string& junk) {
+  return kWalk + "true setglobal /junk [ " + junk + " ] def false setglobal " + kFill +
+         "/finish { nosuchoperator stop } bind def "
+         "{ { save pop } loop } stopped pop { { gsave } loop } stopped pop { { 1 dict begin } loop } stopped pop "
+         "0 1 n 1 sub { //list exch get fill } bind for finish";
+}
+
+// Runs the job a turn at a time, and answers the outcome and the first turn after which a stack, the save levels or
+// the graphics states lay beyond the document's limit. The operand stack is left out: the offending objects of errors
+// lie beyond it when the document fills it.
+std::pair<std::string, std::string> outcome_and_excess_of(const std::string& program) {
+  write_file("job.ps", program);
+  const PublishedImport import("job.ps");
+  use_resources_of(VEK_RESOURCES);
+  PsContext context{};
+  context.time_slice = 1;
+  const char* const arguments[] = {"startup.ps", "job.ps"};
+  EXPECT_EQ(vekint(&context, 2, arguments), 0);
+  std::string excess;
+  for (int turn = 0; excess.empty() && vekmon(&context) == 0; ++turn) {
+    if (context.exstack.count > context.exstack.limit) excess = "execution stack";
+    if (context.dictstack.count > context.dictstack.limit) excess = "dictionary stack";
+    if (context.save_level > kMaxSaveLevel) excess = "save levels";
+    if (context.gstate_depth > kGStateStackSize - 1) excess = "graphics states";
+    if (!excess.empty()) excess += " after turn " + std::to_string(turn);
+  }
+  EXPECT_EQ(vekfin(&context), 0);
+  if (context.cancelled) return {"cancelled", excess};
+  return {context.signal_error || context.fatal ? "failure" : "success", excess};
+}
+
+// Whatever a document writes wherever it can, the interpreter's code stays its own: the job still fails at its error,
+// and nothing that the document put anywhere runs with the room above its limits.
+TEST(Job, ADocumentThatWritesJunkEverywhereStillFailsWithinItsLimits) {
+  const ScratchFolder folder;
+  const std::string found = run_postscript(kWalk + "n").text;
+  EXPECT_GT(std::atoi(found.c_str()), 300) << found;
+  for (const std::string junk : {"0 0 0 0", "globaldict /begin load /save load /gsave load", "{ } { 1 } 2 3"}) {
+    const auto [outcome, excess] = outcome_and_excess_of(sweep(junk));
+    EXPECT_EQ(outcome, "failure") << junk;
+    EXPECT_EQ(excess, "") << junk;
+  }
+  write_file("job.ps", "userdict /@report get dup 0 /clear load put 1 {} put 0 0 9 9 rectfill nosuchoperator");
+  EXPECT_EQ(outcome_of({"startup.ps", "job.ps"}), "invalidaccess");
 }
 
 TEST(Job, RunsItsFilesUpToTheFirstFailureOrElseTheStandardInput) {

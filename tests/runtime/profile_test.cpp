@@ -55,21 +55,29 @@ TEST_F(Profiles, GiveNumbers) {
 }
 
 TEST_F(Profiles, ListTheirKeys) {
-  write_file("ULO.INI", "[s]\nA=1\n;comment\nBBB=2\n");
-  const std::pair<std::string, int> cases[] = {
-      {"A\0BBB\0\0\0"s, 4 + 8}, {"A\0BBB\0\0"s, 4 + 8}, {"A\0BB\0\0"s, 5}, {"A\0\0"s, 2}, {"\0\0"s, 1}, {"\0"s, 0}};
-  for (const auto& [list, result] : cases) {
+  // Each answer is the length of what the buffer holds in front of the list's last NUL, whatever the buffer's size.
+  write_file("ULO.INI", "[s]\nA=1\n;comment\nBBB=2\n[one]\nkey=1\n[empty]\n[t]\nA=1\n");
+  const struct {
+    const char* section;
+    std::string list;
+    int result;
+  } cases[] = {
+      {"s", "A\0BBB\0\0\0"s, 6}, {"s", "A\0BBB\0\0"s, 6}, {"s", "A\0BB\0\0"s, 5},    {"s", "A\0\0"s, 2},
+      {"s", "\0\0"s, 0},         {"s", "\0"s, 0},         {"one", "key\0\0"s, 4},    {"one", "ke\0\0"s, 3},
+      {"one", "k\0\0"s, 2},      {"one", "\0\0"s, 0},     {"one", "\0"s, 0},         {"empty", "\0\0\0\0"s, 0},
+      {"empty", "\0\0"s, 0},     {"empty", "\0"s, 0},     {"u", "fallback\0\0"s, 8}, {"u", "fa\0"s, 2},
+      {"u", "f\0"s, 1},          {"u", "\0"s, 0},
+  };
+  for (const auto& [section, list, result] : cases) {
     std::string buffer(list.size(), '?');
-    EXPECT_EQ(GetProfileString("s", nullptr, "fallback", buffer.data(), buffer.size()), result);
-    EXPECT_EQ(buffer, list);
+    EXPECT_EQ(GetProfileString(section, nullptr, "fallback", buffer.data(), buffer.size()), result)
+        << section << " in " << list.size();
+    EXPECT_EQ(buffer, list) << section << " in " << list.size();
   }
-  // A section that is there lists nothing; only one that is missing leaves the default.
-  write_file("ULO.INI", "[s]\n[t]\nA=1\n");
-  for (const auto& [section, list] : {std::pair("s", "\0\0\0\0\0\0\0\0\0\0"s), {"u", "fallback\0\0"s}}) {
-    std::string buffer(list.size(), '?');
-    EXPECT_EQ(GetProfileString(section, nullptr, "fallback", buffer.data(), buffer.size()), 8) << section;
-    EXPECT_EQ(buffer, list) << section;
-  }
+  // No buffer at all takes nothing.
+  char untouched = '?';
+  EXPECT_EQ(GetProfileString("one", nullptr, "fallback", &untouched, 0), 0);
+  EXPECT_EQ(untouched, '?');
 }
 
 TEST_F(Profiles, AreEditedAndKeepAllElse) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <numeric>
 
 #include "base/trap.h"
@@ -164,6 +165,27 @@ TEST_F(FileStream, WritesAsItsModeSays) {
   const Ref<FFs> full = open_disk_file("/dev/full", FFS_WRITE);
   full->ffsPutc('x');
   EXPECT_FALSE(full->finish());
+}
+
+// Each write of an appending stream goes to the end of the file as it is then, after what other streams or processes
+// wrote, and the stream's position follows it there.
+TEST_F(FileStream, AppendsAtTheEndAsItThenIs) {
+  write_file("log", "old");
+  const Ref<FFs> first = open_disk_file("log", FFS_WRITE | FFS_APPEND);
+  const Ref<FFs> second = open_disk_file("log", FFS_READ | FFS_WRITE | FFS_APPEND);
+  EXPECT_EQ(first->ffsWrite(as_bytes("AB").data(), 2), 2);
+  std::ofstream("log", std::ios::app) << "cd";
+  EXPECT_EQ(second->ffsWrite(as_bytes("EF").data(), 2), 2);
+  EXPECT_TRUE(first->ffsPutc('G'));
+  EXPECT_EQ(read_file("log"), "oldABcdEFG");
+  EXPECT_EQ(first->ffsTell(), 10);
+  EXPECT_EQ(second->ffsTell(), 9);
+  EXPECT_TRUE(second->ffsSeek(1, FFS_SEEK_SET));
+  EXPECT_EQ(second->ffsGetc(), 'l');
+  EXPECT_TRUE(second->ffsPutc('H'));
+  EXPECT_EQ(contents(second), "");
+  EXPECT_TRUE(second->ffsSeek(0, FFS_SEEK_SET));
+  EXPECT_EQ(contents(second), "oldABcdEFGH");
 }
 
 TEST_F(FileStream, KeepsOnePositionForReadingWritingAndSeeking) {

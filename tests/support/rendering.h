@@ -44,6 +44,8 @@ class Rendering {
     return text;
   }
 
+  bool operator==(const Rendering&) const = default;
+
   // The last column that is painted in a colour, or -1.
   int right_edge(char color) const {
     for (int x = width_ - 1; x >= 0; --x) {

@@ -52,6 +52,17 @@ TEST_F(Shapes, JoinAFigureAndTheStrokeOfItsPointsInOneElement) {
                           R"( fill-rule="evenodd" fill="#ff0000" stroke="#0000ff" stroke-width="30.5")"));
 }
 
+// Strokes in one style would join one another, but the first after a figure ends where the next begins, in case it
+// is the figure's own.
+TEST_F(Shapes, JoinAFigureToItsStrokeBeforeTheStrokesThatFollow) {
+  glyph(0, 300);
+  stroke(100, 300);
+  stroke(200, 300);
+  stroke(300, 300);
+  EXPECT_THAT(matches(finish(), "<path d=\"[^\"]*\"([^/]*)/>"),
+              ElementsAre(R"( fill="#000000" stroke="#000000")", R"( stroke="#000000")"));
+}
+
 TEST_F(Shapes, KeepAFigureApartFromAStrokeThatDrawsOtherwise) {
   figure(0, 300);
   stroke(100, 300);  // elsewhere

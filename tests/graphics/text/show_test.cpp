@@ -57,9 +57,30 @@ TEST(Show, ChecksItsOperandsAndLeavesThem) {
       {kDevice + "[ ] (a) kshow", "error: typecheck"},
       {kDevice + "(a) glyphshow", "error: typecheck"},
       {"1 2 (a) { ashow } stopped", "1 2 (a) true"},
-      {type3_font("7 nonsense") + "setfont 0 0 moveto 1 (a) { show } stopped", "1 (a) true"},
       {type3_font("") + "dup /FontType 5 put setfont (a) stringwidth", "error: invalidfont"},
       {type3_font("") + "dup /FontType 42 put setfont (a) stringwidth", "0.0 0.0"},
+  });
+}
+
+// Once the document's code has run, the stack is the document's: a failing procedure leaves what it pushed, and what
+// the operator pushed for it, and the operator's own operands do not come back.
+TEST(Show, AFailingProcedureLeavesTheStackAsItLeftIt) {
+  const std::string courier = "/Courier 10 selectfont 0 0 moveto ";
+  const std::string type3 = type3_font("1 (a) add") + "setfont 0 0 moveto ";
+  expect_results({
+      {courier + "{ { 1 (a) add } (ab) kshow } stopped", "97 98 1 (a) true"},
+      {courier + "{ { 1 (a) add } (ab) cshow } stopped", "97 5.0 0.0 1 (a) true"},
+      {courier + "{ { pop pop newpath 5 } (ab) kshow } stopped", "5 true"},
+      {type3 + "{ (a) show } stopped", "-dict- 97 1 (a) true"},
+      {type3 + "{ (a) stringwidth } stopped", "-dict- 97 1 (a) true"},
+      {type3 + "{ /a glyphshow } stopped", "-dict- 97 1 (a) true"},
+      {type3 + "{ (a) true charpath } stopped", "-dict- 97 1 (a) true"},
+      {type3 + "{ (a) [ 1 ] xshow } stopped", "-dict- 97 1 (a) true"},
+      {"{ 1 1 8 [ 1 0 0 1 0 0 ] { 1 (a) add } image } stopped", "1 (a) true"},
+      // Before any of the document's code, a failure is the operator's own and leaves its operands.
+      {"/Courier 10 selectfont newpath { { } (ab) kshow } stopped", "{} (ab) true"},
+      {courier + "currentfont /Encoding undef { { } (ab) cshow } stopped $error /errorname get",
+       "{} (ab) true /invalidfont"},
   });
 }
 
@@ -92,6 +113,27 @@ TEST(Show, AnOutlineIsFilledAndEdged) {
   EXPECT_THAT(run_postscript(kDevice + "(ab) show", {.capabilities = [](DevCaps& caps) { caps.flags &= ~DCAP_TEXT; }})
                   .calls_of("polygon"),
               SizeIs(2));
+}
+
+// The edge is drawn from the points that the fill made, which must not be those that the fill's rescale rewrote.
+TEST(Show, AGlyphAndItsEdgeAreRescaledOnce) {
+  const std::string outline = "0,0,0,255 M0,0 L4,0 L4,9 L0,0";
+  const RunResult result =
+      run_postscript(kType1 + "(a) show", {.capabilities = [](DevCaps& caps) { caps.x_resolution = 200; }});
+  EXPECT_THAT(result.calls_of("polygon"), ElementsAre("polygon nonzero " + outline));
+  EXPECT_THAT(result.calls_of("line"), ElementsAre("line 1 " + outline));
+}
+
+// A string that the colour procedures show while a glyph is being edged has room of its own for its points. The
+// transfer may run more than once for a colour; its fourth run comes while the edge of the first glyph takes its
+// colour.
+TEST(Show, AStringShownWhileAGlyphIsDrawnKeepsItsOwnPoints) {
+  const std::string outline = "0,0,0,255 M0,0 L9,0 L9,9 L0,0";
+  const std::string nested =
+      "/n 0 def { /n n 1 add def n 4 eq { gsave 0 100 moveto (b) show grestore } if } settransfer ";
+  const RunResult result = run_postscript(kType1 + nested + "(a) show");
+  EXPECT_THAT(result.calls_of("polygon"), ElementsAre("polygon nonzero " + outline, testing::_));
+  EXPECT_THAT(result.calls_of("line"), ElementsAre(testing::_, "line 1 " + outline));
 }
 
 // The marks of a program, and of each of its steps run alone after the changes of the steps before it. Alone, a step
@@ -139,6 +181,7 @@ TEST(Show, AGlyphShownAgainDrawsAsWhenShownFirst) {
       {"", "gsave 0.5 0.25 translate 1 1 moveto (b) true charpath fill grestore "},
       {in_place, show_at("10.25 20.5")},
       {"F /CharStrings get /a " + glyph(60, 20) + "put ", show_at("10.25 20.5")},
+      {"F /CharStrings get dup /a undef /a " + glyph(75, 35) + "put ", show_at("10.25 20.5")},
       {"F /Private get /Subrs get 0 get 0 " + charstring("7 9 rmoveto 31 -80 50 10 5 -99 rrcurveto return") +
            "putinterval ",
        show_at("1.1 3.9", "b")},
@@ -199,16 +242,18 @@ TEST(Type3, IsToldTheGlyphInTheWayItAsks) {
 // emulates the clip, the path is made. Either way the marks are those of filling the glyph's path, but for the moveto
 // that `charpath` leaves at the end.
 TEST(Show, AGlyphFillsAsItsPathDoes) {
-  const std::string font =
-      type1_font("/a " + charstring("0 611 hsbw 50 60 rmoveto 400 0 90 170 0 100 rrcurveto -37 -91 rlineto closepath") +
-                 "/b " + charstring("0 500 hsbw 5 5 rmoveto 90 hlineto 90 vlineto closepath"));
+  const std::string font = type1_font(
+      "/a " + charstring("0 611 hsbw 50 60 rmoveto 400 0 90 170 0 100 rrcurveto -37 -91 rlineto closepath") + "/b " +
+      charstring("0 500 hsbw 5 5 rmoveto 90 hlineto 90 vlineto closepath") + "/c " +
+      charstring(std::string("0 500 hsbw 5 5 rmoveto 90 hlineto 90 vlineto closepath 9 9 rmoveto 9 60 rmoveto ") +
+                 "30 hlineto 30 vlineto closepath"));
   const std::string setup = font + "0.037 scalefont setfont matrix setmatrix ";
   const std::string box = "5 2 20 20 rectclip ";
   const std::regex final_moveto(" M-?[0-9]+,-?[0-9]+$");
   for (const std::string& clip : {std::string(), box}) {
     for (RunSetup device : {RunSetup{}, device_without(DCAP_POLY_CURVES), device_with_clip_mode(DEVCLIP_NONE)}) {
       device.settings = [](PsContext& context) { context.no_glyph_outline = 1; };
-      for (const char* text : {"a", "b"}) {
+      for (const char* text : {"a", "b", "c"}) {
         const auto marks = [&](const std::string& drawing) {
           std::vector<std::string> found;
           const RunResult result = run_postscript(setup + clip + "10.25 3.5 moveto (" + text + ") " + drawing, device);
@@ -231,7 +276,7 @@ TEST(Show, SurvivesWhatTheDocumentsProceduresDo) {
     return "/s save def /t (abc) def " + type3_font("pop pop 5 0 setcharwidth " + body) + "setfont" + kAtOrigin;
   };
   expect_results({
-      {glyph("0 0 moveto (a) show") + "{ t show } stopped exch pop", "true"},
+      {glyph("0 0 moveto (a) show") + "{ t show } stopped", "-dict- 97 true"},
       {glyph("gsave gsave newpath") + "t show currentpoint", "15.0 0.0"},
       {glyph("t 2 0 put") + "t show currentpoint", "15.0 0.0"},
       {glyph("stop") + "{ t show } stopped currentpoint", "true 0.0 0.0"},
