@@ -16,10 +16,12 @@ constexpr uint8_t kSubFilter = 1;
 constexpr size_t kMostChunkBytes = 32 * 1024;
 constexpr int kLeastWindowBits = 9;
 constexpr int kMostWindowBits = ISAL_DEF_MAX_HIST_BITS;
-// The first level is several times as fast as zlib's fastest, and its images are no larger.
-constexpr uint32_t kLevel = 1;
-// The compressor gathers the symbols of a block in the level's buffer, whose size is that of the first level. A larger
-// buffer than this made images no smaller, and a small image should not pay for a large one.
+// The third level. The output of the first two depends on where in memory the compressor's state lies: the same rows
+// came out in 73 bytes or in 77 as the state moved, so one document would not give the same picture twice. The third's
+// stayed the same wherever its state was put, and it is still several times as fast as zlib's fastest, and smaller.
+constexpr uint32_t kLevel = 3;
+// The compressor gathers the symbols of a block in the level's buffer, whose size is that of the level. A larger buffer
+// than this made images no smaller, and a small image should not pay for a large one.
 constexpr size_t kLeastBlockSymbols = 1024, kMostBlockSymbols = 16 * 1024;
 // Rows are gathered and handed to the compressor this many bytes at a time, since a call of it costs about a thousand
 // instructions, whatever it is given. That is more than the rows of a small image.
@@ -86,7 +88,7 @@ EmbeddedPng::EmbeddedPng(OutputFile& file, const CellFormat& format, int most_ro
   const int window_bits = std::clamp(static_cast<int>(std::bit_width(bytes)), kLeastWindowBits, kMostWindowBits);
   compressed_.resize(std::min(size_t{1} << window_bits, kMostChunkBytes));
   const size_t level_buffer_size =
-      ISAL_DEF_LVL1_REQ + ISAL_DEF_LVL1_TOKEN_SIZE * std::clamp(bytes, kLeastBlockSymbols, kMostBlockSymbols);
+      ISAL_DEF_LVL3_REQ + ISAL_DEF_LVL3_TOKEN_SIZE * std::clamp(bytes, kLeastBlockSymbols, kMostBlockSymbols);
   level_buffer_ = std::make_unique_for_overwrite<uint8_t[]>(level_buffer_size);
   file_ << "data:image/png;base64,";
   header_position_ = file_.position();
