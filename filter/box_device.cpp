@@ -9,6 +9,7 @@
 #include "filter/vector_fonts.h"
 #include "filter/writer_device.h"
 #include "filter/writer_range.h"
+#include "graphics/path/geometry.h"
 
 namespace {
 
@@ -48,14 +49,10 @@ void mark_points(std::span<const IntPoint> points) {
 // The pictures draw every miter up to this ratio of its length to the line's width, whatever the document set.
 constexpr double kPictureMiterLimit = 10;
 
-struct Direction {
-  double x, y;  // of length 1
-};
-
-Direction direction(IntPoint from, IntPoint to) {
-  const double dx = static_cast<double>(to.x) - from.x, dy = static_cast<double>(to.y) - from.y;
-  const double length = std::sqrt(dx * dx + dy * dy);
-  return {dx / length, dy / length};
+// The vector of length 1 from one point towards another.
+Vector direction(IntPoint from, IntPoint to) {
+  const Vector step = Vector(to) - Vector(from);
+  return step / step.length();
 }
 
 // Whether the marked box already holds every point within a distance of a point in each axis, which then lie in the
@@ -67,9 +64,9 @@ bool is_marked_around(IntPoint point, int64_t distance) {
 }
 
 // Marks a point of ink, rounded outwards.
-void mark_ink(double x, double y) {
-  psdvbbox_extend(saturate<int32_t>(std::floor(x)), saturate<int32_t>(std::floor(y)));
-  psdvbbox_extend(saturate<int32_t>(std::ceil(x)), saturate<int32_t>(std::ceil(y)));
+void mark_ink(Vector ink) {
+  psdvbbox_extend(saturate<int32_t>(std::floor(ink.x)), saturate<int32_t>(std::floor(ink.y)));
+  psdvbbox_extend(saturate<int32_t>(std::ceil(ink.x)), saturate<int32_t>(std::ceil(ink.y)));
 }
 
 // The ink of a stroke reaches half its width around every point, which holds the round and butt caps and the round
@@ -125,25 +122,24 @@ class StrokeMarks {
   // A square cap at an end, whose line runs towards `inwards`.
   void mark_cap(IntPoint end, IntPoint inwards) {
     if (line_.cap != LineCap::kSquare) return;
-    const Direction along = direction(end, inwards);
-    const double back_x = end.x - along.x * half_, back_y = end.y - along.y * half_;
-    mark_ink(back_x - along.y * half_, back_y + along.x * half_);
-    mark_ink(back_x + along.y * half_, back_y - along.x * half_);
+    const Vector along = direction(end, inwards);
+    const Vector back = Vector(end) - along * half_, side = along.turned_left() * half_;
+    mark_ink(back + side);
+    mark_ink(back - side);
   }
 
   // The tip of a miter at a corner, unless the limit makes it a bevel.
   void mark_join(IntPoint before, IntPoint corner, IntPoint after) {
     // Most corners of a long line lie inside what it has marked, where no miter reaches out.
     if (line_.join != LineJoin::kMiter || is_marked_around(corner, longest_miter_)) return;
-    const Direction back = direction(corner, before), ahead = direction(corner, after);
-    const double cosine = back.x * ahead.x + back.y * ahead.y;
-    const double half_sine = std::sqrt(std::max(0.0, (1 - cosine) / 2));  // of half the angle between the lines
+    const Vector back = direction(corner, before), ahead = direction(corner, after);
+    // The sine of half the angle between the lines.
+    const double half_sine = std::sqrt(std::max(0.0, (1 - back.dot(ahead)) / 2));
     if (half_sine * kPictureMiterLimit < 1) return;
-    const double bisector_x = back.x + ahead.x, bisector_y = back.y + ahead.y;
-    const double bisector = std::sqrt(bisector_x * bisector_x + bisector_y * bisector_y);
-    if (bisector < 1e-9) return;  // straight on, where the edges meet within half the width
-    const double reach = half_ / half_sine / bisector;
-    mark_ink(corner.x - bisector_x * reach, corner.y - bisector_y * reach);
+    const Vector bisector = back + ahead;
+    const double bisector_length = bisector.length();
+    if (bisector_length < 1e-9) return;  // straight on, where the edges meet within half the width
+    mark_ink(Vector(corner) - bisector * (half_ / half_sine / bisector_length));
   }
 
   const PolyLine& line_;
@@ -156,8 +152,7 @@ void mark_stroke(const PolyLine& line) {
   const Outline& outline = line.outline;
   StrokeMarks marks(line);
   for (size_t first = 0, end; first < outline.points.size(); first = end) {
-    end = first + 1;
-    while (end < outline.points.size() && outline.kinds[end] != PATH_MOVETO) ++end;
+    end = subpath_end(outline.kinds, first);
     marks.mark_subpath(outline.points.subspan(first, end - first), outline.kinds.subspan(first, end - first));
   }
 }

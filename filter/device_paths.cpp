@@ -143,10 +143,7 @@ bool send_within_range(const Outline& outline, PathUse use) {
     if (area.in_range) send_steps(area.steps, area.converted.data(), use);
     return area.in_range;
   }
-  if (!convert(outline.points, device_state.run)) return false;
-  plan_steps(outline.kinds, device_state.steps);
-  send_steps(device_state.steps, device_state.run.data(), use);
-  return true;
+  return send_converted(outline.points, outline.kinds, use);
 }
 
 void send_fill_rule(FillRule rule) {
