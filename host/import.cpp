@@ -36,8 +36,6 @@ std::string describe(int code, const intptr_t* arguments = nullptr) {
   }
 }
 
-std::string pages_of(uint32_t count) { return std::to_string(count) + (count == 1 ? " page" : " pages"); }
-
 // Hears the filter and the writer. Of all that goes wrong the first is kept, as the rest follows from it.
 class Listener {
  public:
@@ -166,6 +164,8 @@ class Listener {
 };
 
 }  // namespace
+
+std::string pages_of(uint32_t count) { return std::to_string(count) + (count == 1 ? " page" : " pages"); }
 
 std::optional<std::string> import_document(FilterSetup& filter, const Input& input, const Request& request,
                                            const ImportPlan& plan) {

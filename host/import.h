@@ -17,6 +17,9 @@ struct ImportPlan {
   bool discarded = false;  // nothing is kept: the import only shows whether the document runs
 };
 
+// A count of pages in words, such as "1 page" or "3 pages".
+std::string pages_of(uint32_t count);
+
 // Throws a Failure unless every page that was asked for has its picture. Answers a line for the user when the document
 // gave less than its comments promised.
 std::optional<std::string> import_document(FilterSetup& filter, const Input& input, const Request& request,

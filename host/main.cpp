@@ -37,8 +37,8 @@ void list_pages(FilterSetup& filter, const Input& input, const Request& request,
 std::set<uint32_t> chosen_pages(const Request& request, const Input& input, std::optional<uint32_t> declared) {
   if (request.pages.all()) return {};
   const auto no_page = [&](uint32_t page) {
-    return Failure{Exit::kBadUsage, input.title() + ": there is no page " + std::to_string(page) + "; its comments " +
-                                        "declare " + std::to_string(*declared) + (*declared == 1 ? " page" : " pages")};
+    return Failure{Exit::kBadUsage, input.title() + ": there is no page " + std::to_string(page) +
+                                        "; its comments declare " + pages_of(*declared)};
   };
   if (declared && !request.pages.pages.empty() && *request.pages.pages.rbegin() > *declared) {
     throw no_page(*request.pages.pages.rbegin());

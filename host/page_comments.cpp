@@ -31,7 +31,7 @@ bool defers_to_end(std::string_view values) {
 
 std::optional<int64_t> parse_count(std::string_view values) {
   const std::string_view token = take_token(values, kSeparators);
-  if (token.empty() || !std::ranges::all_of(token, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  if (token.empty() || !std::ranges::all_of(token, is_digit)) return std::nullopt;
   int64_t count = std::numeric_limits<int32_t>::max();  // stays for a number beyond the range
   std::from_chars(token.data(), token.data() + token.size(), count);
   return std::min<int64_t>(count, std::numeric_limits<int32_t>::max());
