@@ -13,29 +13,13 @@
 
 #include "host/cancellation.h"
 #include "host/failure.h"
+#include "runtime/document_comments.h"
 #include "runtime/text.h"
 
 namespace {
 
 constexpr size_t kBlockBytes = 64 * 1024;
-constexpr size_t kLongestLine = 255;  // a longer line goes on as the next one
-constexpr std::string_view kSeparators = " \t";
 constexpr std::string_view kPagesKeyword = "%%Pages:";
-
-bool defers_to_end(std::string_view values) {
-  constexpr std::string_view kMarker = "ATEND";
-  const std::string_view token = take_token(values, kSeparators);
-  const size_t start = token.find_first_of("Aa");
-  return start != token.npos && equal_ignoring_case(token.substr(start, kMarker.size()), kMarker);
-}
-
-std::optional<int64_t> parse_count(std::string_view values) {
-  const std::string_view token = take_token(values, kSeparators);
-  if (token.empty() || !std::ranges::all_of(token, is_digit)) return std::nullopt;
-  int64_t count = std::numeric_limits<int32_t>::max();  // stays for a number beyond the range
-  std::from_chars(token.data(), token.data() + token.size(), count);
-  return std::min<int64_t>(count, std::numeric_limits<int32_t>::max());
-}
 
 class CommentReader {
  public:
@@ -72,7 +56,7 @@ class CommentReader {
   }
 
   PageComments comments_;
-  std::optional<int64_t> pages_;
+  std::optional<int32_t> pages_;
   bool deferred_ = false;
   int64_t inclusion_depth_ = 0;
 };
@@ -90,9 +74,9 @@ class LineCutter {
       if (next_line_feed < start) next_line_feed = position_of('\n', bytes, start);
       if (next_return < start) next_return = position_of('\r', bytes, start);
       const size_t line_end = std::min(next_line_feed, next_return);
-      const size_t stop = std::min(line_end, start + (kLongestLine - length_));
+      const size_t stop = std::min(line_end, start + (kLongestCommentLine - length_));
       take_part(bytes.substr(start, stop - start));
-      if (length_ == kLongestLine) {
+      if (length_ == kLongestCommentLine) {
         end_line();  // the line end, if one follows, then ends an empty line
         start = stop;
       } else if (stop < bytes.size()) {

@@ -9,6 +9,7 @@
 
 #include "base/scope_exit.h"
 #include "base/trap.h"
+#include "runtime/document_comments.h"
 #include "runtime/text.h"
 #include "streams/current_import.h"
 #include "streams/file_stream.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-constexpr size_t kLongestLine = 255;
-constexpr std::string_view kSeparators = " \t";
 constexpr float kLargestExtent = 36000;
 
 using Box = std::array<float, 4>;
@@ -25,8 +24,8 @@ using Box = std::array<float, 4>;
 // Reads a line without its end; a longer one goes on as the next line. Answers false when the data ended in it.
 bool psdscline(FFs& input, std::string& line) {
   line.clear();
-  while (line.size() < kLongestLine) {
-    const std::string_view text = as_text(input.window()).substr(0, kLongestLine - line.size());
+  while (line.size() < kLongestCommentLine) {
+    const std::string_view text = as_text(input.window()).substr(0, kLongestCommentLine - line.size());
     if (text.empty()) return false;
     std::string_view part = text.substr(0, text.find('\n'));
     part = part.substr(0, part.find('\r'));
@@ -36,13 +35,6 @@ bool psdscline(FFs& input, std::string& line) {
     if (complete) break;
   }
   return true;
-}
-
-bool defers_to_end(std::string_view values) {
-  constexpr std::string_view kMarker = "ATEND";
-  const std::string_view token = take_token(values, kSeparators);
-  const size_t start = token.find_first_of("Aa");
-  return start != token.npos && equal_ignoring_case(token.substr(start, kMarker.size()), kMarker);
 }
 
 // The value of the first comment with this keyword that `parse` accepts, or of the last one once a comment has
@@ -74,27 +66,16 @@ bool psbbox_isnum(std::string_view token) {
   return !token.empty() && token.find_first_not_of("0123456789.-") == token.npos;
 }
 
-// Whether a token is all digits.
-bool psnpages_isint(std::string_view token) { return !token.empty() && std::ranges::all_of(token, is_digit); }
-
 std::optional<Box> parse_box(std::string_view values) {
   Box box;
   for (float& edge : box) {
-    const std::string_view token = take_token(values, kSeparators);
+    const std::string_view token = take_token(values, kCommentSeparators);
     if (!psbbox_isnum(token)) return std::nullopt;
     double value = 0;
     std::from_chars(token.data(), token.data() + token.size(), value);
     edge = static_cast<float>(value);
   }
   return box;
-}
-
-std::optional<int32_t> parse_count(std::string_view values) {
-  const std::string_view token = take_token(values, kSeparators);
-  if (!psnpages_isint(token)) return std::nullopt;
-  int32_t count = std::numeric_limits<int32_t>::max();  // stays for a number beyond the range
-  std::from_chars(token.data(), token.data() + token.size(), count);
-  return count;
 }
 
 bool is_valid_extent(float low, float high) { return low < high && high - low <= kLargestExtent; }
