@@ -9,6 +9,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <span>
 #include <utility>
 #include <vector>
@@ -19,6 +20,16 @@ enum class PathUse {
   kStroke,  // a run that starts elsewhere starts a subpath, and one that ends at its start is closed
   kArea     // runs are connected until end_subpath()
 };
+
+// How many numbers follow each letter of a step; none follow 'z', nor a letter that no step has.
+inline constexpr std::array<unsigned char, 128> kStepNumberCounts = [] {
+  std::array<unsigned char, 128> counts{};
+  counts['M'] = counts['m'] = counts['l'] = 2;
+  counts['h'] = counts['v'] = 1;
+  counts['c'] = 6;
+  return counts;
+}();
+constexpr size_t step_numbers(char letter) { return kStepNumberCounts[static_cast<unsigned char>(letter) & 127]; }
 
 // Steps that grow as an OutputFile does: ask for room, fill what is needed, pass the end. The room is kept when they
 // are cleared, so a picture's paths are made without allocating once the first few are done.
