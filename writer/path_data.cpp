@@ -1,17 +1,7 @@
 #include "writer/path_data.h"
 
-#include <array>
-
 namespace {
 
-// How many numbers follow each letter.
-constexpr std::array<unsigned char, 128> kNumberCounts = [] {
-  std::array<unsigned char, 128> counts{};
-  counts['M'] = counts['m'] = counts['l'] = 2;
-  counts['h'] = counts['v'] = 1;
-  counts['c'] = 6;
-  return counts;
-}();
 constexpr size_t kMostNumbers = 6;
 
 }  // namespace
@@ -21,7 +11,7 @@ size_t write_path_text(OutputFile& file, std::span<const int> steps) {
   char last_letter = 0;
   for (const int *step = steps.data(), *const end = step + steps.size(); step != end;) {
     const char letter = static_cast<char>(*step++);
-    const size_t count = kNumberCounts[static_cast<unsigned char>(letter) & 127];
+    const size_t count = step_numbers(letter);
     char* const start = file.reserve((kMostNumbers + 1) * OutputFile::kLongestNumber);
     char* out = start;
     // More numbers after a move would mean a line.
@@ -45,7 +35,7 @@ Box steps_box(std::span<const int> steps) {
   for (const int *step = steps.data(), *const end = step + steps.size(); step != end;) {
     const char letter = static_cast<char>(*step++);
     const int* const numbers = step;
-    step += kNumberCounts[static_cast<unsigned char>(letter) & 127];
+    step += step_numbers(letter);
     switch (letter) {
       case 'M': current = start = {numbers[0], numbers[1]}; break;
       case 'm': current = start = {current.x + numbers[0], current.y + numbers[1]}; break;

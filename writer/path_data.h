@@ -9,6 +9,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <span>
 #include <utility>
 #include <vector>
@@ -19,6 +20,16 @@ enum class PathUse {
   kStroke,  // a run that starts elsewhere starts a subpath, and one that ends at its start is closed
   kArea     // runs are connected until end_subpath()
 };
+
+// How many numbers follow each letter of a step; none follow 'z', nor a letter that no step has.
+inline constexpr std::array<unsigned char, 128> kStepNumberCounts = [] {
+  std::array<unsigned char, 128> counts{};
+  counts['M'] = counts['m'] = counts['l'] = 2;
+  counts['h'] = counts['v'] = 1;
+  counts['c'] = 6;
+  return counts;
+}();
+constexpr size_t step_numbers(char letter) { return kStepNumberCounts[static_cast<unsigned char>(letter) & 127]; }
 
 // Steps that grow as an OutputFile does: ask for room, fill what is needed, pass the end. The room is kept when they
 // are cleared, so a picture's paths are made without allocating once the first few are done.
@@ -94,16 +105,7 @@ class PathData {
     if (!continues_at(start)) begin_other_run(start);
   }
   void line_to(Point end) {
-    const Point step = step_to(end);
-    // A line without length matters only alone, where its caps make a dot.
-    if (step == Point{} && last_letter_ != 'M' && last_letter_ != 'm') return;
-    if (step.y == 0) {
-      command('h', step.x);
-    } else if (step.x == 0) {
-      command('v', step.y);
-    } else {
-      command('l', step.x, step.y);
-    }
+    steps_.advance(put_line(steps_.reserve(kMostLineNumbers + 1), step_to(end), last_letter_));
     current_ = end;
   }
   void curve_to(Point first, Point second, Point end) {
@@ -115,23 +117,12 @@ class PathData {
   // are made where they are kept, with the pen and the last letter put back once at the end.
   void lines_to(const TobzPoint* ends, int count) {
     if (count <= 0) return;
-    int* out = steps_.reserve(3 * static_cast<size_t>(count));
+    int* out = steps_.reserve((kMostLineNumbers + 1) * static_cast<size_t>(count));
     Point current = current_;
     char last_letter = last_letter_;
     for (const TobzPoint* const stop = ends + count; ends != stop; ++ends) {
-      const Point end = to_point(*ends), step = vector_in_file(end - current);
-      if (step == Point{} && last_letter != 'M' && last_letter != 'm') continue;
-      if (step.y == 0) {
-        *out++ = last_letter = 'h';
-        *out++ = step.x;
-      } else if (step.x == 0) {
-        *out++ = last_letter = 'v';
-        *out++ = step.y;
-      } else {
-        *out++ = last_letter = 'l';
-        *out++ = step.x;
-        *out++ = step.y;
-      }
+      const Point end = to_point(*ends);
+      out = put_line(out, vector_in_file(end - current), last_letter);
       current = end;
     }
     steps_.advance(out);
@@ -181,6 +172,24 @@ class PathData {
     ((*end++ = numbers), ...);
     steps_.advance(end);
     last_letter_ = letter;
+  }
+  // Puts a line's step at `out` in the letter that takes the fewest numbers, and answers where it ends. A line without
+  // length matters only alone, where its caps make a dot, so elsewhere it is left out.
+  static constexpr size_t kMostLineNumbers = 2;
+  static int* put_line(int* out, Point step, char& last_letter) {
+    if (step == Point{} && last_letter != 'M' && last_letter != 'm') return out;
+    if (step.y == 0) {
+      *out++ = last_letter = 'h';
+      *out++ = step.x;
+    } else if (step.x == 0) {
+      *out++ = last_letter = 'v';
+      *out++ = step.y;
+    } else {
+      *out++ = last_letter = 'l';
+      *out++ = step.x;
+      *out++ = step.y;
+    }
+    return out;
   }
   void begin_other_run(Point start);
   Point step_to(Point point) const { return vector_in_file(point - current_); }

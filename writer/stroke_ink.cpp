@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "writer/path_data.h"
+
 namespace {
 
 struct Vector {
@@ -162,30 +164,25 @@ StrokeInk stroke_ink(std::span<const int> steps, Point pen, const StrokeShape& s
   for (const int *step = steps.data(), *const end = step + steps.size(); step != end;) {
     const char letter = static_cast<char>(*step++);
     const int* const numbers = step;
+    step += step_numbers(letter);
     const auto at = [&](int index) { return Vector{current.x + numbers[index], current.y + numbers[index + 1]}; };
     switch (letter) {
-      case 'M':
-        walk.move(current = {1.0 * numbers[0], 1.0 * numbers[1]});
-        step += 2;
-        break;
+      case 'M': walk.move(current = {1.0 * numbers[0], 1.0 * numbers[1]}); break;
       case 'm':
       case 'l':
         is_level_and_upright = is_level_and_upright && letter == 'm';
         current = at(0);
         letter == 'm' ? walk.move(current) : walk.line(current);
-        step += 2;
         break;
       case 'h':
       case 'v':
         (letter == 'h' ? current.x : current.y) += numbers[0];
         walk.line(current);
-        step += 1;
         break;
       case 'c': {
         is_level_and_upright = false;
         const Vector first = at(0), second = at(2);
         walk.curve(first, second, current = at(4));
-        step += 6;
         break;
       }
       case 'z':
