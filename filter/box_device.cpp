@@ -47,7 +47,7 @@ void mark_points(std::span<const IntPoint> points) {
 }
 
 // The pictures draw every miter up to this ratio of its length to the line's width, whatever the document set.
-constexpr double kPictureMiterLimit = 10;
+constexpr double kPictureMiterLimit = TOBZ_MITER_LIMIT;
 
 // The vector of length 1 from one point towards another.
 Vector direction(IntPoint from, IntPoint to) {

@@ -7,8 +7,7 @@ namespace {
 constexpr double kPointsPerMillimetre = 72 / 25.4;
 // Cells larger than this, in device units, are meant to be seen as blocks; smaller ones look better smoothed.
 constexpr double kLargestSmoothCell = 3;
-// Where a join's miter would reach out further than this many half widths, a bevel is painted.
-constexpr int kMiterLimit = 10;
+constexpr int kMiterLimit = TOBZ_MITER_LIMIT;
 
 // Takes the bitmap's cells, from its next row on, to the file's coordinates.
 Transform rows_placement(const Bitmap& bitmap, Point top_left) {

@@ -11,7 +11,7 @@ struct StrokeShape {
   double half_width = 0.5;  // of the width that is written
   int cap = TOBZ_CAP_BUTT;
   int join = TOBZ_JOIN_MITER;
-  double miter_limit = 10;  // in widths, as the file's miter limit
+  double miter_limit = TOBZ_MITER_LIMIT;  // in widths, as the file's miter limit
 };
 
 struct StrokeInk {

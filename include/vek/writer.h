@@ -201,7 +201,9 @@ TOBZ_SLOT(149, cgiLineWidth, void, void* context, const int16_t* width);
 TOBZ_SLOT(150, cgiLineColour, void, void* context, const TobzColor* color);
 enum { TOBZ_CAP_BUTT = 0, TOBZ_CAP_ROUND = 1, TOBZ_CAP_SQUARE = 2 };
 TOBZ_SLOT(234, cgiLineCap, void, void* context, int16_t cap);
-// A miter has a limit of 10.
+// A miter has a limit of TOBZ_MITER_LIMIT: where it would reach out further than that many half widths, a bevel is
+// painted.
+enum { TOBZ_MITER_LIMIT = 10 };
 enum { TOBZ_JOIN_MITER = 0, TOBZ_JOIN_ROUND = 1, TOBZ_JOIN_BEVEL = 2 };
 TOBZ_SLOT(235, cgiLineJoin, void, void* context, int16_t join);
 
