@@ -107,7 +107,11 @@ void store_error(PsError code) {
   psc->pending_note[0] = '\0';
 }
 
-void note_error(std::string_view note) { store_cut(psc->pending_note, note); }
+void note_error(std::initializer_list<std::string_view> parts) {
+  NoteText note;
+  for (const std::string_view part : parts) note.add(part);
+  store_cut(psc->pending_note, note.view());
+}
 
 std::string fatal_message(int code) {
   const bool known = code >= 0 && code < std::ssize(kFatalMessages);

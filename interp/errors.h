@@ -2,6 +2,7 @@
 // context; `return fail(PSERR_RANGECHECK)` does both.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -68,8 +69,9 @@ enum PsFatal : int {
 // Stores the error code in the context, without a note.
 [[gnu::cold]] void store_error(PsError code);
 
-// Adds a note to the error just stored, which tells the user more of its cause; a longer one is cut.
-[[gnu::cold]] void note_error(std::string_view note);
+// Adds a note, joined from its parts, to the error just stored, which tells the user more of its cause; a longer one is
+// cut.
+[[gnu::cold]] void note_error(std::initializer_list<std::string_view> parts);
 
 // The same, answering 1. It is inline so that the compiler sees that a failed fetch never falls through.
 [[gnu::always_inline]] inline int fail(PsError code) {

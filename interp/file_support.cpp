@@ -204,12 +204,15 @@ OnDisk look_privately(const PrivateFiles& kept, const PathBeneath& path, std::st
                                                                                   : OnDisk::kNoFolder;
 }
 
+// How much of a file on disk is copied at a time.
+constexpr size_t kCopyBlockSize = 4096;
+
 // A copy of a plain file on disk, or null when it does not open.
 std::shared_ptr<PrivateFile> copy_from_disk(const PathBeneath& path) {
   const Ref<FFs> stream = open_plain_file(path, FFS_READ).stream;
   if (!stream) return nullptr;
   std::shared_ptr<PrivateFile> copy = make_charged<PrivateFile>();
-  std::array<uint8_t, 4096> block;
+  std::array<uint8_t, kCopyBlockSize> block;
   for (int count; (count = stream->ffsRead(block.data(), block.size())) > 0;) {
     copy->bytes.insert(copy->bytes.end(), block.begin(), block.begin() + count);
   }

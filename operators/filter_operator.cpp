@@ -3,7 +3,6 @@
 #include "operators/filter_operator.h"
 
 #include <algorithm>
-#include <array>
 
 #include "interp/dictionary.h"
 #include "interp/vm.h"
@@ -151,12 +150,7 @@ int source_depth(const FilterKind& kind) {
 bool is_unavailable(const FilterKind& kind) { return kind.make == make_lzw || kind.make == make_plain<FFSFLATE_New>; }
 
 void note_unavailable(std::string_view name, uint32_t mode) {
-  const std::string_view does = mode == FFS_READ ? "vek does not read " : "vek does not write ";
-  std::array<char, kErrorNoteSize> note{};
-  auto end = std::copy(does.begin(), does.end(), note.begin());
-  end = std::copy(name.begin(), name.end(), end);
-  end = std::ranges::copy(std::string_view(" data"), end).out;
-  note_error(std::string_view(note.data(), static_cast<size_t>(end - note.begin())));
+  note_error({mode == FFS_READ ? "vek does not read " : "vek does not write ", name, " data"});
 }
 
 // file|string parameter... name -> file
