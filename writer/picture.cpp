@@ -194,7 +194,8 @@ PathElement& Picture::take_path() {
 }
 
 void Picture::write_stroke(PathElement& stroke) {
-  write_stroke_attributes(stroke.attributes);
+  stroke.attributes = stroke_attributes();
+  stroke.joined_attributes = {};
   if (join_held(stroke)) return;
   write_held();
   shapes_.write(file_, stroke);
@@ -205,7 +206,7 @@ void Picture::write_stroke(PathElement& stroke) {
 bool Picture::join_held(const PathElement& stroke) {
   if (!is_holding_ || held_.steps != stroke.steps) return false;
   is_holding_ = false;
-  held_.attributes += stroke.attributes;
+  held_.joined_attributes = stroke.attributes;
   shapes_.write(file_, held_);
   return true;
 }
@@ -216,7 +217,8 @@ void Picture::write_figure(PathElement& figure) {
   if (const std::optional<Transform> placement = pattern_placement()) {
     return write_patterned_figure(figure, *placement);
   }
-  write_fill_attributes(figure.attributes);
+  figure.attributes = fill_attributes();
+  figure.joined_attributes = {};
   std::swap(held_, figure);
   is_holding_ = true;
 }
@@ -236,11 +238,9 @@ void Picture::write_held() {
   is_holding_ = false;
 }
 
-void Picture::write_stroke_attributes(std::string& text) {
-  if (stroke_style_ == line_) {
-    text = stroke_attributes_;
-    return;
-  }
+std::string_view Picture::stroke_attributes() {
+  if (stroke_style_ == line_) return stroke_attributes_;
+  std::string& text = stroke_attributes_;
   text = " stroke=\"";
   text.append(OutputFile::color_text(line_.color).data(), OutputFile::kColorLength) += '"';
   // Widths arrive without their fraction, which is much of a thin line. The middle of the unit is the best guess.
@@ -250,17 +250,17 @@ void Picture::write_stroke_attributes(std::string& text) {
   if (line_.join == TOBZ_JOIN_ROUND) text += " stroke-linejoin=\"round\"";
   if (line_.join == TOBZ_JOIN_BEVEL) text += " stroke-linejoin=\"bevel\"";
   stroke_style_ = line_;
-  stroke_attributes_ = text;
+  return text;
 }
 
-void Picture::write_fill_attributes(std::string& text) {
+std::string_view Picture::fill_attributes() {
   const FillPaint paint{fill_.color, fill_.even_odd};
   if (fill_paint_ != paint) {
     fill_paint_ = paint;
     fill_attributes_ = fill_.even_odd ? " fill-rule=\"evenodd\" fill=\"" : " fill=\"";
     fill_attributes_.append(OutputFile::color_text(fill_.color).data(), OutputFile::kColorLength) += '"';
   }
-  text = fill_attributes_;
+  return fill_attributes_;
 }
 
 // Where the pattern's cells go, if the figure is to be painted with a usable pattern.

@@ -141,9 +141,10 @@ class Picture {
   void write_figure(PathElement& figure);
   void write_patterned_figure(const PathElement& figure, const Transform& placement);
   void write_held();
-  // They replace the text with the attributes that the style gives.
-  void write_stroke_attributes(std::string& text);
-  void write_fill_attributes(std::string& text);
+  // The attributes that the style gives. They are made again only when it changes, and stay as they are until the
+  // next are asked for: after the element that holds them is written.
+  std::string_view stroke_attributes();
+  std::string_view fill_attributes();
   std::optional<Transform> pattern_placement() const;
   void write_pattern_fill(const Transform& placement);
   void write_pattern(const Transform& placement);

@@ -12,21 +12,24 @@ void write_path(OutputFile& file, const PathElement& element, int id) {
   if (id) file << " id=\"s" << id << '"';
   file << " d=\"";
   write_path_text(file, element.steps.view());
-  file << '"' << element.attributes << "/>\n";
+  file << '"' << element.attributes << element.joined_attributes << "/>\n";
 }
 
 }  // namespace
 
 void ShapeMemory::write(OutputFile& file, const PathElement& element) {
   const std::span<const int> shape = element.shape();
-  const KeyView key{{reinterpret_cast<const char*>(shape.data()), shape.size_bytes()}, element.attributes};
+  const KeyView key{
+      {reinterpret_cast<const char*>(shape.data()), shape.size_bytes()}, element.attributes, element.joined_attributes};
   const auto found = shapes_.find(key);
   if (found == shapes_.end()) {
     write_path(file, element, 0);
-    const size_t size = key.shape.size() + key.attributes.size();
+    const size_t size = key.shape.size() + key.attributes.size() + key.joined_attributes.size();
     if (shapes_.size() < kMostShapes && bytes_ + size <= kMostBytes) {
       bytes_ += size;
-      shapes_.emplace(Key{std::string(key.shape).append(key.attributes), key.shape.size()}, Shape{element.origin});
+      shapes_.emplace(Key{std::string(key.shape).append(key.attributes).append(key.joined_attributes), key.shape.size(),
+                          key.attributes.size()},
+                      Shape{element.origin});
     }
     return;
   }

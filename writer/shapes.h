@@ -16,7 +16,10 @@ struct PathElement {
   Steps steps;             // of "d": an absolute move to `origin`, then relative steps from `shape_start` on
   size_t shape_start = 0;  // where the shape's own steps begin
   Point origin;
-  std::string attributes;  // each with its leading blank
+  // Each with its leading blank: those of its own paint, then those of a stroke that joins a figure. They are the
+  // picture's texts of the styles, which stay as they are while the element is written or held.
+  std::string_view attributes;
+  std::string_view joined_attributes;
 
   std::span<const int> shape() const { return steps.view().subspan(shape_start); }
 };
@@ -36,20 +39,25 @@ class ShapeMemory {
     int id = 0;    // 0 while it has been written once without one
   };
 
-  // A shape's steps, as bytes, and the attributes after them. An element is looked up by its two parts, without
-  // copying them.
+  // A shape's steps, as bytes, and the attributes after them, its own and then those joined to it. An element is
+  // looked up by its three parts, without copying them. The attributes of a fill and of a stroke begin differently, and
+  // a stroke joins only a figure, so two elements whose attributes are the same text have them in the same parts.
   struct Key {
     std::string bytes;
     size_t shape_size;
+    size_t attributes_size;
   };
   struct KeyView {
     std::string_view shape;
     std::string_view attributes;
+    std::string_view joined_attributes;
 
     bool operator==(const KeyView&) const = default;
   };
   static KeyView view(const Key& key) {
-    return {std::string_view(key.bytes).substr(0, key.shape_size), std::string_view(key.bytes).substr(key.shape_size)};
+    const std::string_view bytes = key.bytes;
+    return {bytes.substr(0, key.shape_size), bytes.substr(key.shape_size, key.attributes_size),
+            bytes.substr(key.shape_size + key.attributes_size)};
   }
   static KeyView view(const KeyView& key) { return key; }
   struct KeyHash {
@@ -57,7 +65,7 @@ class ShapeMemory {
     template <typename AnyKey>
     size_t operator()(const AnyKey& key) const {
       const KeyView parts = view(key);
-      return hash(parts.attributes, hash(parts.shape, 0));
+      return hash(parts.joined_attributes, hash(parts.attributes, hash(parts.shape, 0)));
     }
     // Thirty-two bytes at a time, in four lanes with a multiplication each, and the rest sixteen at a time in two;
     // the lanes are mixed at the end. A glyph's steps are many, and this is the only pass over them that a recurring
