@@ -124,7 +124,8 @@ void Writer::polyline(int16_t count, const TobzPoint* points) {
 
 void Writer::poly_bezier(const int16_t* count, const TobzPoint* points, const int16_t*) {
   if (*count < 4) return;
-  add_run(points[0], [&](auto& sink) { sink.curves_to(points + 1, (*count - 1) / 3); });
+  const int curves = static_cast<int>(static_cast<unsigned>(*count - 1) / 3);
+  add_run(points[0], [&](auto& sink) { sink.curves_to(points + 1, curves); });
 }
 
 void Writer::begin_figure() {
