@@ -55,6 +55,13 @@ class Steps {
     return *this;
   }
 
+  // Trades steps and room with the other.
+  void swap(Steps& other) noexcept {
+    items_.swap(other.items_);
+    std::swap(used_, other.used_);
+    std::swap(room_end_, other.room_end_);
+  }
+
   int* reserve(size_t count) {
     if (static_cast<size_t>(room_end_ - used_) < count) grow(count);
     return used_;

@@ -187,7 +187,7 @@ int Picture::stroke_reach() const { return (std::max(line_.width, 1) + 1) * kMit
 // The open path, ended, in the file's terms. Its buffer becomes finished_'s, and path_ gets the one that was there.
 PathElement& Picture::take_path() {
   path_.end_subpath();
-  std::swap(finished_.steps, path_.buffer());
+  finished_.steps.swap(path_.buffer());
   finished_.shape_start = path_.shape_start();
   finished_.origin = path_.origin();
   return finished_;
@@ -219,7 +219,7 @@ void Picture::write_figure(PathElement& figure) {
   }
   figure.attributes = fill_attributes();
   figure.joined_attributes = {};
-  std::swap(held_, figure);
+  held_.take(figure);
   is_holding_ = true;
 }
 

@@ -22,6 +22,14 @@ struct PathElement {
   std::string_view joined_attributes;
 
   std::span<const int> shape() const { return steps.view().subspan(shape_start); }
+  // Becomes the other element, which keeps this one's buffer of steps to use again.
+  void take(PathElement& other) {
+    steps.swap(other.steps);
+    shape_start = other.shape_start;
+    origin = other.origin;
+    attributes = other.attributes;
+    joined_attributes = other.joined_attributes;
+  }
 };
 
 class ShapeMemory {
