@@ -75,32 +75,34 @@ class ShapeMemory {
       const KeyView parts = view(key);
       return hash(parts.joined_attributes, hash(parts.attributes, hash(parts.shape, 0)));
     }
-    // Thirty-two bytes at a time, in four lanes with a multiplication each, and the rest sixteen at a time in two;
-    // the lanes are mixed at the end. A glyph's steps are many, and this is the only pass over them that a recurring
+    static uint64_t word_at(const char* at) {
+      uint64_t word;
+      std::memcpy(&word, at, sizeof word);
+      return word;
+    }
+    // Thirty-two bytes at a time, in four lanes with a multiplication each, then sixteen in two, then the rest; the
+    // lanes are mixed at the end. A glyph's steps are many, and this is the only pass over them that a recurring
     // glyph costs but for one comparison.
     static size_t hash(std::string_view bytes, uint64_t seed) {
       constexpr uint64_t kFactor = 0x9e3779b97f4a7c15, kOtherFactor = 0xc2b2ae3d27d4eb4f;
       uint64_t first = (seed ^ bytes.size()) * kFactor, second = seed + kOtherFactor;
       const char* at = bytes.data();
       const char* const end = at + bytes.size();
-      if (end - at >= 32) {
+      if (bytes.size() >= 32) {
         uint64_t third = first + kOtherFactor, fourth = second + kFactor;
-        for (; end - at >= 32; at += 32) {
-          uint64_t words[4];
-          std::memcpy(words, at, 32);
-          first = (first ^ words[0]) * kFactor;
-          second = (second ^ words[1]) * kOtherFactor;
-          third = (third ^ words[2]) * kFactor;
-          fourth = (fourth ^ words[3]) * kOtherFactor;
+        for (const char* const blocks_end = at + (bytes.size() & ~size_t{31}); at != blocks_end; at += 32) {
+          first = (first ^ word_at(at)) * kFactor;
+          second = (second ^ word_at(at + 8)) * kOtherFactor;
+          third = (third ^ word_at(at + 16)) * kFactor;
+          fourth = (fourth ^ word_at(at + 24)) * kOtherFactor;
         }
         first = (first ^ (third >> 29) ^ (fourth << 7)) * kFactor;
         second = (second ^ (fourth >> 31) ^ (third << 11)) * kOtherFactor;
       }
-      for (; end - at >= 16; at += 16) {
-        uint64_t words[2];
-        std::memcpy(words, at, 16);
-        first = (first ^ words[0]) * kFactor;
-        second = (second ^ words[1]) * kOtherFactor;
+      if (end - at >= 16) {
+        first = (first ^ word_at(at)) * kFactor;
+        second = (second ^ word_at(at + 8)) * kOtherFactor;
+        at += 16;
       }
       uint64_t rest[2] = {};
       if (at != end) std::memcpy(rest, at, static_cast<size_t>(end - at));
