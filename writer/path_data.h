@@ -138,9 +138,11 @@ class PathData {
   }
   void curves_to(const TobzPoint* points, int curves) {
     if (curves <= 0) return;
-    int* out = steps_.reserve(7 * static_cast<size_t>(curves));
+    const size_t count = 7 * static_cast<size_t>(curves);
+    int* out = steps_.reserve(count);
+    int* const out_end = out + count;
     Point current = current_;
-    for (const TobzPoint* const stop = points + 3 * static_cast<size_t>(curves); points != stop; points += 3) {
+    for (; out != out_end; out += 7, points += 3) {
       const Point first = vector_in_file(to_point(points[0]) - current);
       const Point second = vector_in_file(to_point(points[1]) - current);
       const Point end = to_point(points[2]), last = vector_in_file(end - current);
@@ -151,10 +153,9 @@ class PathData {
       out[4] = second.y;
       out[5] = last.x;
       out[6] = last.y;
-      out += 7;
       current = end;
     }
-    steps_.advance(out);
+    steps_.advance(out_end);
     current_ = current;
     last_letter_ = 'c';
   }
