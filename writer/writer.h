@@ -86,7 +86,7 @@ class Writer {
   void fail_picture(int error, int slot);
   void report_picture();
   template <typename Draw>
-  void add_run(const TobzPoint& start, Draw draw);
+  void add_run(Point start, Draw draw);
   // The attributes of a stroke arrive before its runs, so they mark where the one before it ended. The open stroke is
   // drawn with the attributes in force, and ends before they change.
   template <typename Value>
