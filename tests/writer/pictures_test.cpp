@@ -168,8 +168,8 @@ TEST_F(Pictures, AreWellFormedAfterAnySequenceOfCalls) {
 
 // Each length of number has a way of its own to its digits, so each is tried at its ends.
 TEST(PictureNumbers, AreWrittenInTheirDecimalDigits) {
-  for (const int number : {0, 9, 10, 99, 100, 999, 1000, 9999, 10000, 65536, INT_MAX, -1, -10, -100, -1000, -9999,
-                           -10000, INT_MIN}) {
+  for (const int number :
+       {0, 9, 10, 99, 100, 999, 1000, 9999, 10000, 65536, INT_MAX, -1, -10, -100, -1000, -9999, -10000, INT_MIN}) {
     char text[OutputFile::kLongestNumber];
     char* const end = OutputFile::write_int(text, number);
     EXPECT_EQ(std::string(text, end), std::to_string(number));
