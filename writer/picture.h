@@ -88,6 +88,11 @@ class Picture {
     if (path_is_open_ && path_.use() == use && !clip_.needs_applying() && !ends_before(start)) return path_;
     return other_path(use, start);
   }
+  // The open path, if it is of this use and nothing is to be done before a run goes on in it: then path() would answer
+  // it for a run that goes on where the last ended.
+  PathData* open_path(PathUse use) {
+    return path_is_open_ && path_.use() == use && !clip_.may_need_applying() ? &path_ : nullptr;
+  }
   void end_subpath();
   void end_path();
   // Marks where a stroke ends, before the attributes of the next arrive. Whether they change says whether the element

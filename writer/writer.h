@@ -87,6 +87,14 @@ class Writer {
   void report_picture();
   template <typename Draw>
   void add_run(Point start, Draw draw);
+  // Most runs of a page go on where the last ended, in the open path. They are drawn there at once, and the others
+  // found their path through add_run(), in a function of their own.
+  PathData* open_path() {
+    if (!picture_ || outline_ == Outline::kClipRegion) return nullptr;
+    return picture_->open_path(outline_ == Outline::kFigure ? PathUse::kArea : PathUse::kStroke);
+  }
+  [[gnu::noinline]] void add_lines(int16_t count, const TobzPoint* points);
+  [[gnu::noinline]] void add_curves(int curves, const TobzPoint* points);
   // The attributes of a stroke arrive before its runs, so they mark where the one before it ended. The open stroke is
   // drawn with the attributes in force, and ends before they change.
   template <typename Value>
