@@ -119,22 +119,12 @@ void Writer::add_run(Point start, Draw draw) {
 
 void Writer::polyline(int16_t count, const TobzPoint* points) {
   if (count < 2) return;
-  PathData* const path = open_path();
-  if (!path || !path->goes_on_with_lines(points, count - 1)) add_lines(count, points);
-}
-
-void Writer::add_lines(int16_t count, const TobzPoint* points) {
   add_run(to_point(points[0]), [&](auto& sink) { sink.lines_to(points + 1, count - 1); });
 }
 
 void Writer::poly_bezier(const int16_t* count, const TobzPoint* points, const int16_t*) {
   if (*count < 4) return;
   const int curves = static_cast<int>(static_cast<unsigned>(*count - 1) / 3);
-  PathData* const path = open_path();
-  if (!path || !path->goes_on_with_curves(points, curves)) add_curves(curves, points);
-}
-
-void Writer::add_curves(int curves, const TobzPoint* points) {
   add_run(to_point(points[0]), [&](auto& sink) { sink.curves_to(points + 1, curves); });
 }
 
