@@ -238,8 +238,8 @@ void Picture::write_held() {
   is_holding_ = false;
 }
 
-std::string_view Picture::stroke_attributes() {
-  if (stroke_style_ == line_) return stroke_attributes_;
+Attributes Picture::stroke_attributes() {
+  if (stroke_style_ == line_) return {stroke_attributes_, stroke_attributes_hash_};
   std::string& text = stroke_attributes_;
   text = " stroke=\"";
   text.append(OutputFile::color_text(line_.color).data(), OutputFile::kColorLength) += '"';
@@ -250,17 +250,20 @@ std::string_view Picture::stroke_attributes() {
   if (line_.join == TOBZ_JOIN_ROUND) text += " stroke-linejoin=\"round\"";
   if (line_.join == TOBZ_JOIN_BEVEL) text += " stroke-linejoin=\"bevel\"";
   stroke_style_ = line_;
-  return text;
+  const Attributes made = Attributes::of(text);
+  stroke_attributes_hash_ = made.hash;
+  return made;
 }
 
-std::string_view Picture::fill_attributes() {
+Attributes Picture::fill_attributes() {
   const FillPaint paint{fill_.color, fill_.even_odd};
   if (fill_paint_ != paint) {
     fill_paint_ = paint;
     fill_attributes_ = fill_.even_odd ? " fill-rule=\"evenodd\" fill=\"" : " fill=\"";
     fill_attributes_.append(OutputFile::color_text(fill_.color).data(), OutputFile::kColorLength) += '"';
+    fill_attributes_hash_ = Attributes::of(fill_attributes_).hash;
   }
-  return fill_attributes_;
+  return {fill_attributes_, fill_attributes_hash_};
 }
 
 // Where the pattern's cells go, if the figure is to be painted with a usable pattern.
