@@ -64,6 +64,8 @@ class Clip {
 
   // False when the file's groups are known to be the wanted ones.
   bool needs_applying() { return touched_ && (touched_ = !matches_open_groups()); }
+  // Whether needs_applying() has anything to look at.
+  bool may_need_applying() const { return touched_; }
   void apply(OutputFile& file, Point top_left);
   void close_groups(OutputFile& file, size_t keep = 0);
   // Holds all that the open groups let through, in device space.

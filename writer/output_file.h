@@ -19,7 +19,8 @@ class OutputFile {
   static std::array<char, kColorLength> color_text(Rgb color);
 
   // Writes a whole number at `out`, which has room for kLongestNumber bytes, and returns its end. Most numbers in a
-  // picture are short, so those of one or two digits are written without the general conversion.
+  // picture are short: a step's are of one or two digits, and a place on the page, as a <use> gives, of three or four.
+  // So those are written without the general conversion.
   [[gnu::always_inline]] static char* write_int(char* out, int number) {
     unsigned magnitude = static_cast<unsigned>(number);
     if (number < 0) {
@@ -29,12 +30,22 @@ class OutputFile {
     if (magnitude < 10) {
       *out++ = static_cast<char>('0' + magnitude);
     } else if (magnitude < 100) {
-      *out++ = static_cast<char>('0' + magnitude / 10);
-      *out++ = static_cast<char>('0' + magnitude % 10);
+      out = write_digits<2>(out, magnitude);
+    } else if (magnitude < 1000) {
+      out = write_digits<3>(out, magnitude);
+    } else if (magnitude < 10000) {
+      out = write_digits<4>(out, magnitude);
     } else {
       out = std::to_chars(out, out + kLongestNumber - 1, magnitude).ptr;
     }
     return out;
+  }
+
+  // The last kCount digits of a magnitude, at `out`.
+  template <int kCount>
+  [[gnu::always_inline]] static char* write_digits(char* out, unsigned magnitude) {
+    for (int i = kCount - 1; i >= 0; --i, magnitude /= 10) out[i] = static_cast<char>('0' + magnitude % 10);
+    return out + kCount;
   }
 
   explicit OutputFile(std::string path);

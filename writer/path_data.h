@@ -55,10 +55,18 @@ class Steps {
     return *this;
   }
 
+  // Trades steps and room with the other.
+  void swap(Steps& other) noexcept {
+    items_.swap(other.items_);
+    std::swap(used_, other.used_);
+    std::swap(room_end_, other.room_end_);
+  }
+
   int* reserve(size_t count) {
-    if (static_cast<size_t>(room_end_ - used_) < count) grow(count);
+    if (!has_room(count)) grow(count);
     return used_;
   }
+  bool has_room(size_t count) const { return static_cast<size_t>(room_end_ - used_) >= count; }
   void advance(int* end) { used_ = end; }
   void clear() { used_ = items_.data(); }
   // Keeps the first steps, `count` letters and numbers, and leaves out the rest.
@@ -104,6 +112,19 @@ class PathData {
   void begin_run(Point start) {
     if (!continues_at(start)) begin_other_run(start);
   }
+  // As begin_run() and then lines_to() or curves_to() for a run whose first point is `points[0]`, if it goes on where
+  // the last ended and its steps fit the room that is there: most of a page's runs do, and they need no more. False,
+  // with nothing done, for the others.
+  bool goes_on_with_lines(const TobzPoint* points, int count) {
+    if (!goes_on_at(points[0], (kMostLineNumbers + 1) * static_cast<size_t>(count))) return false;
+    put_lines(steps_.reserve(0), points + 1, count);
+    return true;
+  }
+  bool goes_on_with_curves(const TobzPoint* points, int curves) {
+    if (!goes_on_at(points[0], 7 * static_cast<size_t>(curves))) return false;
+    put_curves(steps_.reserve(0), points + 1, curves);
+    return true;
+  }
   void line_to(Point end) {
     steps_.advance(put_line(steps_.reserve(kMostLineNumbers + 1), step_to(end), last_letter_));
     current_ = end;
@@ -116,40 +137,10 @@ class PathData {
   // As line_to and curve_to for each point or each three points. Most of a glyph's outline comes in runs, whose steps
   // are made where they are kept, with the pen and the last letter put back once at the end.
   void lines_to(const TobzPoint* ends, int count) {
-    if (count <= 0) return;
-    int* out = steps_.reserve((kMostLineNumbers + 1) * static_cast<size_t>(count));
-    Point current = current_;
-    char last_letter = last_letter_;
-    for (const TobzPoint* const stop = ends + count; ends != stop; ++ends) {
-      const Point end = to_point(*ends);
-      out = put_line(out, vector_in_file(end - current), last_letter);
-      current = end;
-    }
-    steps_.advance(out);
-    current_ = current;
-    last_letter_ = last_letter;
+    if (count > 0) put_lines(steps_.reserve((kMostLineNumbers + 1) * static_cast<size_t>(count)), ends, count);
   }
   void curves_to(const TobzPoint* points, int curves) {
-    if (curves <= 0) return;
-    int* out = steps_.reserve(7 * static_cast<size_t>(curves));
-    Point current = current_;
-    for (const TobzPoint* const stop = points + 3 * static_cast<size_t>(curves); points != stop; points += 3) {
-      const Point first = vector_in_file(to_point(points[0]) - current);
-      const Point second = vector_in_file(to_point(points[1]) - current);
-      const Point end = to_point(points[2]), last = vector_in_file(end - current);
-      out[0] = 'c';
-      out[1] = first.x;
-      out[2] = first.y;
-      out[3] = second.x;
-      out[4] = second.y;
-      out[5] = last.x;
-      out[6] = last.y;
-      out += 7;
-      current = end;
-    }
-    steps_.advance(out);
-    current_ = current;
-    last_letter_ = 'c';
+    if (curves > 0) put_curves(steps_.reserve(7 * static_cast<size_t>(curves)), points, curves);
   }
   void end_subpath();
 
@@ -165,6 +156,44 @@ class PathData {
   Point pen() const { return point_in_file(current_, top_left_); }
 
  private:
+  static constexpr size_t kMostLineNumbers = 2;
+
+  bool goes_on_at(const TobzPoint& start, size_t numbers) const {
+    return continues_at(to_point(start)) && steps_.has_room(numbers);
+  }
+  // Makes the steps of lines_to() and curves_to() at `out`, where there is room for them.
+  [[gnu::always_inline]] void put_lines(int* out, const TobzPoint* ends, int count) {
+    Point current = current_;
+    char last_letter = last_letter_;
+    for (const TobzPoint* const stop = ends + count; ends != stop; ++ends) {
+      const Point end = to_point(*ends);
+      out = put_line(out, vector_in_file(end - current), last_letter);
+      current = end;
+    }
+    steps_.advance(out);
+    current_ = current;
+    last_letter_ = last_letter;
+  }
+  [[gnu::always_inline]] void put_curves(int* out, const TobzPoint* points, int curves) {
+    int* const out_end = out + 7 * static_cast<size_t>(curves);
+    Point current = current_;
+    for (; out != out_end; out += 7, points += 3) {
+      const Point first = vector_in_file(to_point(points[0]) - current);
+      const Point second = vector_in_file(to_point(points[1]) - current);
+      const Point end = to_point(points[2]), last = vector_in_file(end - current);
+      out[0] = 'c';
+      out[1] = first.x;
+      out[2] = first.y;
+      out[3] = second.x;
+      out[4] = second.y;
+      out[5] = last.x;
+      out[6] = last.y;
+      current = end;
+    }
+    steps_.advance(out_end);
+    current_ = current;
+    last_letter_ = 'c';
+  }
   template <typename... Numbers>
   void command(char letter, Numbers... numbers) {
     int* end = steps_.reserve(sizeof...(numbers) + 1);
@@ -175,7 +204,6 @@ class PathData {
   }
   // Puts a line's step at `out` in the letter that takes the fewest numbers, and answers where it ends. A line without
   // length matters only alone, where its caps make a dot, so elsewhere it is left out.
-  static constexpr size_t kMostLineNumbers = 2;
   static int* put_line(int* out, Point step, char& last_letter) {
     if (step == Point{} && last_letter != 'M' && last_letter != 'm') return out;
     if (step.y == 0) {

@@ -187,14 +187,15 @@ int Picture::stroke_reach() const { return (std::max(line_.width, 1) + 1) * kMit
 // The open path, ended, in the file's terms. Its buffer becomes finished_'s, and path_ gets the one that was there.
 PathElement& Picture::take_path() {
   path_.end_subpath();
-  std::swap(finished_.steps, path_.buffer());
+  finished_.steps.swap(path_.buffer());
   finished_.shape_start = path_.shape_start();
   finished_.origin = path_.origin();
   return finished_;
 }
 
 void Picture::write_stroke(PathElement& stroke) {
-  write_stroke_attributes(stroke.attributes);
+  stroke.attributes = stroke_attributes();
+  stroke.joined_attributes = {};
   if (join_held(stroke)) return;
   write_held();
   shapes_.write(file_, stroke);
@@ -205,7 +206,7 @@ void Picture::write_stroke(PathElement& stroke) {
 bool Picture::join_held(const PathElement& stroke) {
   if (!is_holding_ || held_.steps != stroke.steps) return false;
   is_holding_ = false;
-  held_.attributes += stroke.attributes;
+  held_.joined_attributes = stroke.attributes;
   shapes_.write(file_, held_);
   return true;
 }
@@ -216,8 +217,9 @@ void Picture::write_figure(PathElement& figure) {
   if (const std::optional<Transform> placement = pattern_placement()) {
     return write_patterned_figure(figure, *placement);
   }
-  write_fill_attributes(figure.attributes);
-  std::swap(held_, figure);
+  figure.attributes = fill_attributes();
+  figure.joined_attributes = {};
+  held_.take(figure);
   is_holding_ = true;
 }
 
@@ -236,11 +238,9 @@ void Picture::write_held() {
   is_holding_ = false;
 }
 
-void Picture::write_stroke_attributes(std::string& text) {
-  if (stroke_style_ == line_) {
-    text = stroke_attributes_;
-    return;
-  }
+Attributes Picture::stroke_attributes() {
+  if (stroke_style_ == line_) return {stroke_attributes_, stroke_attributes_hash_};
+  std::string& text = stroke_attributes_;
   text = " stroke=\"";
   text.append(OutputFile::color_text(line_.color).data(), OutputFile::kColorLength) += '"';
   // Widths arrive without their fraction, which is much of a thin line. The middle of the unit is the best guess.
@@ -250,17 +250,20 @@ void Picture::write_stroke_attributes(std::string& text) {
   if (line_.join == TOBZ_JOIN_ROUND) text += " stroke-linejoin=\"round\"";
   if (line_.join == TOBZ_JOIN_BEVEL) text += " stroke-linejoin=\"bevel\"";
   stroke_style_ = line_;
-  stroke_attributes_ = text;
+  const Attributes made = Attributes::of(text);
+  stroke_attributes_hash_ = made.hash;
+  return made;
 }
 
-void Picture::write_fill_attributes(std::string& text) {
+Attributes Picture::fill_attributes() {
   const FillPaint paint{fill_.color, fill_.even_odd};
   if (fill_paint_ != paint) {
     fill_paint_ = paint;
     fill_attributes_ = fill_.even_odd ? " fill-rule=\"evenodd\" fill=\"" : " fill=\"";
     fill_attributes_.append(OutputFile::color_text(fill_.color).data(), OutputFile::kColorLength) += '"';
+    fill_attributes_hash_ = Attributes::of(fill_attributes_).hash;
   }
-  text = fill_attributes_;
+  return {fill_attributes_, fill_attributes_hash_};
 }
 
 // Where the pattern's cells go, if the figure is to be painted with a usable pattern.

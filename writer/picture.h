@@ -88,6 +88,11 @@ class Picture {
     if (path_is_open_ && path_.use() == use && !clip_.needs_applying() && !ends_before(start)) return path_;
     return other_path(use, start);
   }
+  // The open path, if it is of this use and nothing is to be done before a run goes on in it: then path() would answer
+  // it for a run that goes on where the last ended.
+  PathData* open_path(PathUse use) {
+    return path_is_open_ && path_.use() == use && !clip_.may_need_applying() ? &path_ : nullptr;
+  }
   void end_subpath();
   void end_path();
   // Marks where a stroke ends, before the attributes of the next arrive. Whether they change says whether the element
@@ -141,9 +146,10 @@ class Picture {
   void write_figure(PathElement& figure);
   void write_patterned_figure(const PathElement& figure, const Transform& placement);
   void write_held();
-  // They replace the text with the attributes that the style gives.
-  void write_stroke_attributes(std::string& text);
-  void write_fill_attributes(std::string& text);
+  // The attributes that the style gives. They are made again only when it changes, and stay as they are until the
+  // next are asked for: after the element that holds them is written.
+  Attributes stroke_attributes();
+  Attributes fill_attributes();
   std::optional<Transform> pattern_placement() const;
   void write_pattern_fill(const Transform& placement);
   void write_pattern(const Transform& placement);
@@ -179,8 +185,10 @@ class Picture {
   // The attributes last made, and the styles that they are of: most paths have the style of the one before.
   std::optional<LineStyle> stroke_style_;
   std::string stroke_attributes_;
+  size_t stroke_attributes_hash_ = 0;
   std::optional<FillPaint> fill_paint_;
   std::string fill_attributes_;
+  size_t fill_attributes_hash_ = 0;
   std::optional<TextGroup> text_group_;
   std::optional<EmbeddedPng> png_;
   CellFormat image_format_;

@@ -12,21 +12,23 @@ void write_path(OutputFile& file, const PathElement& element, int id) {
   if (id) file << " id=\"s" << id << '"';
   file << " d=\"";
   write_path_text(file, element.steps.view());
-  file << '"' << element.attributes << "/>\n";
+  file << '"' << element.attributes.text << element.joined_attributes.text << "/>\n";
 }
 
 }  // namespace
 
 void ShapeMemory::write(OutputFile& file, const PathElement& element) {
   const std::span<const int> shape = element.shape();
-  const KeyView key{{reinterpret_cast<const char*>(shape.data()), shape.size_bytes()}, element.attributes};
+  const KeyView key{
+      {reinterpret_cast<const char*>(shape.data()), shape.size_bytes()}, element.attributes, element.joined_attributes};
   const auto found = shapes_.find(key);
   if (found == shapes_.end()) {
     write_path(file, element, 0);
-    const size_t size = key.shape.size() + key.attributes.size();
+    const size_t size = key.shape.size() + key.attributes.text.size() + key.joined_attributes.text.size();
     if (shapes_.size() < kMostShapes && bytes_ + size <= kMostBytes) {
       bytes_ += size;
-      shapes_.emplace(Key{std::string(key.shape).append(key.attributes), key.shape.size()}, Shape{element.origin});
+      std::string bytes = std::string(key.shape).append(key.attributes.text).append(key.joined_attributes.text);
+      shapes_.emplace(Key{std::move(bytes), key.shape.size(), key.attributes.text.size()}, Shape{element.origin});
     }
     return;
   }

@@ -11,14 +11,75 @@
 
 #include "writer/path_data.h"
 
+// The hash of the shape memory's keys and of their parts.
+struct ShapeHash {
+  static constexpr uint64_t kFactor = 0x9e3779b97f4a7c15, kOtherFactor = 0xc2b2ae3d27d4eb4f;
+
+  static uint64_t word_at(const char* at) {
+    uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+  }
+
+  // Thirty-two bytes at a time, in four lanes with a multiplication each, then sixteen in two, then the rest; the
+  // lanes are mixed at the end. A glyph's steps are many, and this is the only pass over them that a recurring
+  // glyph costs but for one comparison.
+  static size_t of(std::string_view bytes) {
+    uint64_t first = bytes.size() * kFactor, second = kOtherFactor;
+    const char* at = bytes.data();
+    const char* const end = at + bytes.size();
+    if (bytes.size() >= 32) {
+      uint64_t third = first + kOtherFactor, fourth = second + kFactor;
+      for (const char* const blocks_end = at + (bytes.size() & ~size_t{31}); at != blocks_end; at += 32) {
+        first = (first ^ word_at(at)) * kFactor;
+        second = (second ^ word_at(at + 8)) * kOtherFactor;
+        third = (third ^ word_at(at + 16)) * kFactor;
+        fourth = (fourth ^ word_at(at + 24)) * kOtherFactor;
+      }
+      first = (first ^ (third >> 29) ^ (fourth << 7)) * kFactor;
+      second = (second ^ (fourth >> 31) ^ (third << 11)) * kOtherFactor;
+    }
+    if (end - at >= 16) {
+      first = (first ^ word_at(at)) * kFactor;
+      second = (second ^ word_at(at + 8)) * kOtherFactor;
+      at += 16;
+    }
+    uint64_t rest[2] = {};
+    if (at != end) std::memcpy(rest, at, static_cast<size_t>(end - at));
+    first = (first ^ rest[0] ^ (second >> 31)) * kFactor;
+    second = (second ^ rest[1] ^ (first >> 29)) * kOtherFactor;
+    const uint64_t value = first ^ second;
+    return value ^ (value >> 32);
+  }
+};
+
+// A text of attributes, each with its leading blank, and its hash, made once for the many elements that share it.
+struct Attributes {
+  std::string_view text;
+  size_t hash = 0;  // that of no text
+
+  static Attributes of(std::string_view text) { return {text, text.empty() ? 0 : ShapeHash::of(text)}; }
+};
+
 // A finished path element in the file's terms.
 struct PathElement {
   Steps steps;             // of "d": an absolute move to `origin`, then relative steps from `shape_start` on
   size_t shape_start = 0;  // where the shape's own steps begin
   Point origin;
-  std::string attributes;  // each with its leading blank
+  // Those of its own paint, then those of a stroke that joins a figure. They are the picture's texts of the styles,
+  // which stay as they are while the element is written or held.
+  Attributes attributes;
+  Attributes joined_attributes;
 
   std::span<const int> shape() const { return steps.view().subspan(shape_start); }
+  // Becomes the other element, which keeps this one's buffer of steps to use again.
+  void take(PathElement& other) {
+    steps.swap(other.steps);
+    shape_start = other.shape_start;
+    origin = other.origin;
+    attributes = other.attributes;
+    joined_attributes = other.joined_attributes;
+  }
 };
 
 class ShapeMemory {
@@ -36,47 +97,46 @@ class ShapeMemory {
     int id = 0;    // 0 while it has been written once without one
   };
 
-  // A shape's steps, as bytes, and the attributes after them. An element is looked up by its two parts, without
-  // copying them.
+  // A shape's steps, as bytes, and the attributes after them, its own and then those joined to it. An element is
+  // looked up by its three parts, without copying them. The attributes of a fill and of a stroke begin differently, and
+  // a stroke joins only a figure, so two elements whose attributes are the same text have them in the same parts.
   struct Key {
     std::string bytes;
     size_t shape_size;
+    size_t attributes_size;
   };
   struct KeyView {
     std::string_view shape;
-    std::string_view attributes;
-
-    bool operator==(const KeyView&) const = default;
+    Attributes attributes;
+    Attributes joined_attributes;
   };
-  static KeyView view(const Key& key) {
-    return {std::string_view(key.bytes).substr(0, key.shape_size), std::string_view(key.bytes).substr(key.shape_size)};
+  struct Texts {
+    std::string_view shape;
+    std::string_view attributes;
+    std::string_view joined_attributes;
+
+    bool operator==(const Texts&) const = default;
+  };
+  static Texts texts(const Key& key) {
+    const std::string_view bytes = key.bytes;
+    return {bytes.substr(0, key.shape_size), bytes.substr(key.shape_size, key.attributes_size),
+            bytes.substr(key.shape_size + key.attributes_size)};
   }
-  static KeyView view(const KeyView& key) { return key; }
+  static Texts texts(const KeyView& key) { return {key.shape, key.attributes.text, key.joined_attributes.text}; }
+  // The attributes' hashes are made with their texts; those of a key that is kept are made again once, when it is.
   struct KeyHash {
     using is_transparent = void;
-    template <typename AnyKey>
-    size_t operator()(const AnyKey& key) const {
-      const KeyView parts = view(key);
-      return hash(parts.attributes, hash(parts.shape, 0));
+    size_t operator()(const Key& key) const {
+      const Texts parts = texts(key);
+      return hash(parts.shape, Attributes::of(parts.attributes).hash, Attributes::of(parts.joined_attributes).hash);
     }
-    // Sixteen bytes at a time, in two lanes with a multiplication each; the lanes are mixed at the end. A glyph's
-    // steps are many, and this is the only pass over them that a recurring glyph costs but for one comparison.
-    static size_t hash(std::string_view bytes, uint64_t seed) {
-      constexpr uint64_t kFactor = 0x9e3779b97f4a7c15, kOtherFactor = 0xc2b2ae3d27d4eb4f;
-      uint64_t first = (seed ^ bytes.size()) * kFactor, second = seed + kOtherFactor;
-      const char* at = bytes.data();
-      const char* const end = at + bytes.size();
-      for (; end - at >= 16; at += 16) {
-        uint64_t words[2];
-        std::memcpy(words, at, 16);
-        first = (first ^ words[0]) * kFactor;
-        second = (second ^ words[1]) * kOtherFactor;
-      }
-      uint64_t rest[2] = {};
-      if (at != end) std::memcpy(rest, at, static_cast<size_t>(end - at));
-      first = (first ^ rest[0] ^ (second >> 31)) * kFactor;
-      second = (second ^ rest[1] ^ (first >> 29)) * kOtherFactor;
-      const uint64_t value = first ^ second;
+    size_t operator()(const KeyView& key) const {
+      return hash(key.shape, key.attributes.hash, key.joined_attributes.hash);
+    }
+    static size_t hash(std::string_view shape, uint64_t attributes, uint64_t joined_attributes) {
+      constexpr uint64_t kFactor = ShapeHash::kFactor, kOtherFactor = ShapeHash::kOtherFactor;
+      uint64_t value = (ShapeHash::of(shape) ^ (attributes * kFactor)) * kOtherFactor;
+      value = (value ^ (joined_attributes * kOtherFactor)) * kFactor;
       return value ^ (value >> 32);
     }
   };
@@ -84,7 +144,7 @@ class ShapeMemory {
     using is_transparent = void;
     template <typename Left, typename Right>
     bool operator()(const Left& left, const Right& right) const {
-      return view(left) == view(right);
+      return texts(left) == texts(right);
     }
   };
 

@@ -33,6 +33,14 @@ Result call_writer(void* context, Arguments... arguments) {
   return static_cast<Result>(TOBZ_ERROR_NO_MEMORY);
 }
 
+// A run that goes on in the open path is drawn without the rest of call_writer(), as it can neither fail nor write.
+template <int kSlot, auto kGoesOn, auto kMember, typename... Arguments>
+void draw_run(void* context, Arguments... arguments) {
+  if (!(static_cast<Context*>(context)->writer.*kGoesOn)(arguments...)) {
+    call_writer<kSlot, kMember, void>(context, arguments...);
+  }
+}
+
 template <typename Result, typename... Arguments>
 Result do_nothing(void*, Arguments...) {
   return Result();
@@ -88,8 +96,8 @@ class SlotTable : public TobzFuncTable {
   }
 
   void serve_paths() {
-    serve<cgiPolyline, &Writer::polyline>();
-    serve<cgiPolyBezier, &Writer::poly_bezier>();
+    set<cgiPolyline>(draw_run<cgiPolyline, &Writer::goes_on_with_lines, &Writer::polyline>);
+    set<cgiPolyBezier>(draw_run<cgiPolyBezier, &Writer::goes_on_with_curves, &Writer::poly_bezier>);
     serve<cgiBeginFigure, &Writer::begin_figure>();
     serve<cgiEndFigure, &Writer::end_figure>();
     serve<cgiNewRegion, &Writer::new_region>();

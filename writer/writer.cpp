@@ -107,24 +107,25 @@ void Writer::end_picture() {
 
 // Calls draw(sink) with whatever takes runs at present, once the run has been begun there.
 template <typename Draw>
-void Writer::add_run(const TobzPoint& start, Draw draw) {
+void Writer::add_run(Point start, Draw draw) {
   if (!picture_) return;
   const auto add_to = [&](auto& sink) {
-    sink.begin_run(to_point(start));
+    sink.begin_run(start);
     draw(sink);
   };
   if (outline_ == Outline::kClipRegion) return add_to(region_shape_);
-  add_to(picture_->path(outline_ == Outline::kFigure ? PathUse::kArea : PathUse::kStroke, to_point(start)));
+  add_to(picture_->path(outline_ == Outline::kFigure ? PathUse::kArea : PathUse::kStroke, start));
 }
 
 void Writer::polyline(int16_t count, const TobzPoint* points) {
   if (count < 2) return;
-  add_run(points[0], [&](auto& sink) { sink.lines_to(points + 1, count - 1); });
+  add_run(to_point(points[0]), [&](auto& sink) { sink.lines_to(points + 1, count - 1); });
 }
 
 void Writer::poly_bezier(const int16_t* count, const TobzPoint* points, const int16_t*) {
   if (*count < 4) return;
-  add_run(points[0], [&](auto& sink) { sink.curves_to(points + 1, (*count - 1) / 3); });
+  const int curves = static_cast<int>(static_cast<unsigned>(*count - 1) / 3);
+  add_run(to_point(points[0]), [&](auto& sink) { sink.curves_to(points + 1, curves); });
 }
 
 void Writer::begin_figure() {

@@ -30,6 +30,16 @@ class Writer {
 
   void polyline(int16_t count, const TobzPoint* points);
   void poly_bezier(const int16_t* count, const TobzPoint* points, const int16_t* degree);
+  // Most runs of a page go on where the last ended, in the open path, where drawing them can neither fail nor write.
+  // These draw such a run and answer true, or answer false with nothing done; polyline() and poly_bezier() draw any.
+  bool goes_on_with_lines(int16_t count, const TobzPoint* points) noexcept {
+    PathData* const path = count >= 2 ? open_path() : nullptr;
+    return path && path->goes_on_with_lines(points, count - 1);
+  }
+  bool goes_on_with_curves(const int16_t* count, const TobzPoint* points, const int16_t*) noexcept {
+    PathData* const path = *count >= 4 ? open_path() : nullptr;
+    return path && path->goes_on_with_curves(points, static_cast<int>(static_cast<unsigned>(*count - 1) / 3));
+  }
   void begin_figure();
   void end_figure();
   void new_region();
@@ -86,7 +96,11 @@ class Writer {
   void fail_picture(int error, int slot);
   void report_picture();
   template <typename Draw>
-  void add_run(const TobzPoint& start, Draw draw);
+  void add_run(Point start, Draw draw);
+  PathData* open_path() {
+    if (!picture_ || outline_ == Outline::kClipRegion) return nullptr;
+    return picture_->open_path(outline_ == Outline::kFigure ? PathUse::kArea : PathUse::kStroke);
+  }
   // The attributes of a stroke arrive before its runs, so they mark where the one before it ended. The open stroke is
   // drawn with the attributes in force, and ends before they change.
   template <typename Value>

@@ -1,10 +1,12 @@
 #include <sys/resource.h>
 
+#include <climits>
 #include <csignal>
 #include <functional>
 #include <random>
 
 #include "tests/writer/loaded_writer.h"
+#include "writer/output_file.h"
 
 namespace {
 
@@ -161,6 +163,16 @@ TEST_F(Pictures, AreWellFormedAfterAnySequenceOfCalls) {
     EXPECT_THAT(svg, testing::Not(testing::ContainsRegex("[ (\"]-?(nan|inf)[ )\"]")));
     // Parsed rather than rendered, as viewers give up on glyphs that are miles wide.
     EXPECT_EQ(std::system("python3 -c 'import xml.etree.ElementTree as x; x.parse(\"out.svg\")'"), 0);
+  }
+}
+
+// Each length of number has a way of its own to its digits, so each is tried at its ends.
+TEST(PictureNumbers, AreWrittenInTheirDecimalDigits) {
+  for (const int number :
+       {0, 9, 10, 99, 100, 999, 1000, 9999, 10000, 65536, INT_MAX, -1, -10, -100, -1000, -9999, -10000, INT_MIN}) {
+    char text[OutputFile::kLongestNumber];
+    char* const end = OutputFile::write_int(text, number);
+    EXPECT_EQ(std::string(text, end), std::to_string(number));
   }
 }
 

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "tests/writer/loaded_writer.h"
 
 namespace {
@@ -157,6 +159,97 @@ TEST_F(Shapes, AreRememberedUpToALimitInEachPicture) {
   const std::string text = finish();
   EXPECT_THAT(elements(text), SizeIs(kMostShapes + 5));
   EXPECT_THAT(matches(text, "<use xlink:href=\"#s(\\d+)\""), ElementsAre("1"));
+}
+
+// The stroke of a figure's runs makes the figure's steps only where each of its subpaths ends where it began and the
+// next begins elsewhere, and no run is joined to the one before by a line; and only if it is neither parted nor ended
+// on the way. Each picture below is what the writer made of the figure and the stroke drawn one by one.
+TEST_F(Shapes, JoinAFigureOnlyToAStrokeOfTheSameSteps) {
+  using Runs = std::vector<std::vector<int>>;  // an empty one ends a subpath of the figure
+  const std::vector<Runs> figures = {
+      {{}, {0, 0, 40, 0, 40, 40, 0, 40, 0, 0}, {}, {50, 0, 90, 0, 90, 40, 50, 40, 50, 0}},
+      {{}, {0, 0, 40, 0, 40, 40}, {}, {50, 0, 90, 0, 90, 40, 50, 40, 50, 0}},           // not closed where it began
+      {{}, {0, 0, 40, 0, 40, 40, 0, 40, 0, 0}, {50, 0, 90, 0, 90, 40, 50, 40, 50, 0}},  // joined by a line
+      {{}, {0, 0, 40, 0, 40, 40, 0, 40, 0, 0}, {}, {0, 0, 0, 40, 40, 40, 0, 0}},        // begun again there
+      {{}, {0, 0, 40, 0}, {40, 0, 40, 40, 0, 40, 0, 0}, {}, {50, 0, 90, 0, 50, 40, 50, 0}},
+  };
+  const auto style = [this](int16_t width) {
+    call<cgiLineWidth>(&width);
+    call<cgiLineColour>(&kBlack);
+    call<cgiLineCap>(TOBZ_CAP_BUTT);
+    call<cgiLineJoin>(TOBZ_JOIN_MITER);
+  };
+  // What comes between the stroke's first run and the rest.
+  const std::vector<std::function<void()>> breaks = {
+      [] {},
+      [&] { call<cgiNewRegion>(); },
+      [&] { style(2); },
+      [&] {
+        call<cgiClipRectangle>(points({0, 0, 300, 300}).data());
+        call<cgiClipIndicator>(1);
+      },
+      [&] {
+        polyline({40, 0, 40, 0}), polyline({}), curves({40, 0, 40, 0});
+      },  // runs that draw nothing
+  };
+  std::vector<std::string> pictures;
+  for (const Runs& figure : figures) {
+    // The first figure is stroked every way; the others as they were drawn.
+    for (size_t kind = 0; kind <= (&figure == &figures[0] ? breaks.size() : 0); ++kind) {
+      begin();
+      call<cgiFillColour>(&kBlack);
+      call<cgiBeginFigure>();
+      for (const std::vector<int>& run : figure) run.empty() ? call<cgiNewRegion>() : polyline(run);
+      call<cgiEndFigure>();
+      style(1);
+      bool first = true;
+      for (const std::vector<int>& run : figure) {
+        if (run.empty()) continue;
+        if (!first && kind == breaks.size()) break;  // the rest left out
+        if (!first && kind < breaks.size()) breaks[kind]();
+        polyline(run);
+        first = false;
+      }
+      call<cgiBeginFigure>();
+      call<cgiEndFigure>();
+      const std::string text = finish();
+      pictures.push_back(text.substr(text.find("<path"), text.find("</g>") - text.find("<path")));
+    }
+  }
+  EXPECT_THAT(
+      pictures,
+      ElementsAre(
+          R"svg(<path d="M0 400h40v-40h-40v40zm50 0h40v-40h-40v40z" fill-rule="evenodd" fill="#000000" stroke="#000000"/>
+)svg",
+          R"svg(<path d="M0 400h40v-40h-40v40zm50 0h40v-40h-40v40z" fill-rule="evenodd" fill="#000000" stroke="#000000"/>
+)svg",
+          R"svg(<path d="M0 400h40v-40h-40v40zm50 0h40v-40h-40v40z" fill-rule="evenodd" fill="#000000"/>
+<path d="M0 400h40v-40h-40v40z" stroke="#000000"/>
+<path d="M50 400h40v-40h-40v40z" stroke="#000000" stroke-width="2.5"/>
+)svg",
+          R"svg(<path d="M0 400h40v-40h-40v40zm50 0h40v-40h-40v40z" fill-rule="evenodd" fill="#000000"/>
+<path d="M0 400h40v-40h-40v40z" stroke="#000000"/>
+<clipPath id="c1"><path d="M0 400h300v-300h-300z"/></clipPath>
+<g clip-path="url(#c1)">
+<path id="s1" d="M50 400h40v-40h-40v40z" stroke="#000000"/>
+)svg",
+          R"svg(<path d="M0 400h40v-40h-40v40zm50 0h40v-40h-40v40z" fill-rule="evenodd" fill="#000000"/>
+<path d="M0 400h40v-40h-40v40zm40 0h0zm10 0h40v-40h-40v40z" stroke="#000000"/>
+)svg",
+          R"svg(<path d="M0 400h40v-40h-40v40zm50 0h40v-40h-40v40z" fill-rule="evenodd" fill="#000000"/>
+<path d="M0 400h40v-40h-40v40z" stroke="#000000"/>
+)svg",
+          R"svg(<path d="M0 400h40v-40zm50 0h40v-40h-40v40z" fill-rule="evenodd" fill="#000000"/>
+<path d="M0 400h40v-40m10 40h40v-40h-40v40z" stroke="#000000"/>
+)svg",
+          R"svg(<path d="M0 400h40v-40h-40v40h50 40v-40h-40v40z" fill-rule="evenodd" fill="#000000"/>
+<path d="M0 400h40v-40h-40v40zm50 0h40v-40h-40v40z" stroke="#000000"/>
+)svg",
+          R"svg(<path d="M0 400h40v-40h-40v40zm0 0v-40h40l-40 40z" fill-rule="evenodd" fill="#000000"/>
+<path d="M0 400h40v-40h-40v40-40h40l-40 40z" stroke="#000000"/>
+)svg",
+          R"svg(<path d="M0 400h40v-40h-40v40zm50 0h40l-40-40v40z" fill-rule="evenodd" fill="#000000" stroke="#000000"/>
+)svg"));
 }
 
 }  // namespace
