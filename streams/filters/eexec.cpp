@@ -58,9 +58,24 @@ class FFsEExec : public FFsFilter {
   }
 
   bool refill() override {
+    if (take_plain_byte()) return true;
     ended_ = ended_ || !take_group();
     if (!ended_) set_window(decrypt_group());
     return !ended_;
+  }
+
+  // The commonest group, a byte whose characters are at hand and not all '0', taken as take_group would take it.
+  bool take_plain_byte() {
+    if (ended_) return false;
+    const size_t width = hex_ ? 2 : 1;
+    const Bytes text = below().window();
+    if (text.size() < width) return false;
+    const int cipher = hex_ ? plain_pair(text.data()) : text[0] == '0' ? FFS_EOF : text[0];
+    if (cipher == FFS_EOF) return false;
+    group_[0] = decrypt(static_cast<uint8_t>(cipher), key_);
+    below().consume(width);
+    set_window({group_, 1});
+    return true;
   }
 
   // Stops at anything that could be the trailer, and at blanks; refill() deals with those.
