@@ -170,7 +170,8 @@ int set_descendant_font(const PSObject& font, const FontState& parent) {
 }
 
 int psftenc(FontState& font) {
-  const PSObject* encoding = psdsrch(font.dictionary.dictionary(), text_cache().encoding_key);
+  TextCache& cache = text_cache();
+  const PSObject* encoding = cache.lookups.find(font.dictionary.dictionary(), cache.encoding_key);
   if (!encoding || encoding->type != PSTYPE_ARRAY) return fail(PSERR_INVALIDFONT);
   if (font.glyph_names && font.names_source == encoding->storage() && font.names_source_length == encoding->length &&
       font.names_array_changes == psc->array_changes) {

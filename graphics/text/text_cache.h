@@ -23,12 +23,14 @@ struct DeviceSelection {
   GlyphWidths answers;
 };
 
-// Where a name was last found in a dictionary, for the two lookups of every glyph: its charstrings in the font and
-// its charstring among them. An entry never moves, and one that has left its dictionary or been freed has moved on
-// the counts that `changes` took, so while those stay the value found is where the search would end again.
+// Where a name was last found in a dictionary, for the lookups of every string and glyph: the font's encoding and
+// charstrings, and a glyph's charstring among them. An entry never moves, and one that has left its dictionary or been
+// freed has moved on the counts that `changes` took, so while those stay the value found is where the search would end
+// again.
 class DictionaryLookups {
  public:
-  static constexpr size_t kSlots = 256;
+  static constexpr int kSlotBits = 10;
+  static constexpr size_t kSlots = size_t{1} << kSlotBits;
 
   // The value of a name in a dictionary, void placeholders included, or null: as psdsrch answers it.
   const PSObject* find(const PixIndex* dictionary, const PSObject& name);
@@ -46,9 +48,11 @@ class DictionaryLookups {
 inline const PSObject* DictionaryLookups::find(const PixIndex* dictionary, const PSObject& name) {
   // Both counts only grow, so their sum stays exactly while each does.
   const uint64_t changes = psc->array_changes + pix_removals();
-  const auto mixed = (reinterpret_cast<uintptr_t>(dictionary) >> 4) * 0x9e3779b97f4a7c15u ^
-                     reinterpret_cast<uintptr_t>(name.storage()) >> 3;
-  Slot& slot = slots_[static_cast<size_t>(mixed ^ mixed >> 29) % kSlots];
+  // Both addresses are multiplied, so that the names of one dictionary, which lie close together, spread over all
+  // slots.
+  const uint64_t mixed = reinterpret_cast<uintptr_t>(dictionary) * uint64_t{0x9e3779b97f4a7c15} ^
+                         reinterpret_cast<uintptr_t>(name.storage()) * uint64_t{0xc2b2ae3d27d4eb4f};
+  Slot& slot = slots_[static_cast<size_t>(mixed >> (64 - kSlotBits))];
   if (slot.dictionary == dictionary && slot.name == name.storage() && slot.changes == changes) return slot.value;
   const PSObject* const value = psdsrch(dictionary, name);
   if (value) slot = {dictionary, name.storage(), changes, value};
