@@ -69,8 +69,10 @@ struct TextCache {
   OutlineCache outlines;
   DictionaryLookups lookups;
 
-  // Room for the points of the glyphs being drawn, kept from one string to the next; a string being shown borrows it.
+  // Room for the points and the outlines of the glyphs being drawn, kept from one string to the next; a string being
+  // shown borrows it.
   IntPath glyph_points;
+  IntPath glyph_outline;
 };
 
 // The current context's cache. It is a counted object, and so goes with all the others at shut-down.
