@@ -47,7 +47,7 @@ int make_type1_glyph(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* gl
   }
   glyph->width = to_point(known->width);
   if (use == GlyphUse::kWidth) return 0;
-  cache.outlines.place(*known, matrix, &glyph->outline);
+  glyph->shared = cache.outlines.place(*known, matrix);
   glyph->point_for_point = known->point_for_point;
   return 0;
 }
@@ -124,6 +124,7 @@ int psgetchar(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* glyph) {
   glyph->width = {};
   glyph->outline.points.clear();
   glyph->outline.kinds.clear();
+  glyph->shared.reset();
   glyph->point_for_point = false;
   // An earlier glyph of the string may have left a state without a font.
   if (!gxs->font.exists()) return fail(PSERR_INVALIDFONT);

@@ -127,8 +127,9 @@ int show_glyphs(const std::optional<Spacing>& spacing, Bytes string, const char*
     position = position + glyph.width;
     if (spacing) position = position + to_device(extra_width(spacing, {&code, 1}));
     if (move_to(position)) return 1;
-    if (glyph.outline.points.empty()) continue;
-    if (psglyphfill(glyph.outline.outline(), glyph.point_for_point, origin, path, points)) return 1;
+    const Outline outline = glyph.placed_outline();
+    if (outline.points.empty()) continue;
+    if (psglyphfill(outline, glyph.point_for_point, origin, path, points)) return 1;
   }
   return 0;
 }
@@ -215,7 +216,7 @@ int pscharpath(Bytes string) {
   Point position = current_point();
   for (const uint8_t code : string) {
     if (psgetchar({.code = code}, GlyphUse::kPath, matrix, &glyph)) return 1;
-    if (append_outline(gxs->path.edit(), glyph.outline.outline(), position)) return 1;
+    if (append_outline(gxs->path.edit(), glyph.placed_outline(), position)) return 1;
     position = position + glyph.width;
   }
   if (move_to(position)) return 1;
