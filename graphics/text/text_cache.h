@@ -59,6 +59,15 @@ inline const PSObject* DictionaryLookups::find(const PixIndex* dictionary, const
   return value;
 }
 
+// The glyph names last read from an encoding, for the fonts that a document switches between. They hold while the
+// array is where it was, as long, and no array has changed since.
+struct ReadEncoding {
+  const void* source = nullptr;
+  int32_t length = 0;
+  uint64_t array_changes = 0;
+  std::shared_ptr<const GlyphNames> names;
+};
+
 struct TextCache {
   // The names that are needed for every string or glyph.
   PSObject encoding_key = ps_name("Encoding");
@@ -66,6 +75,8 @@ struct TextCache {
   PSObject notdef = ps_name(".notdef");
 
   DeviceSelection selection;
+  std::array<ReadEncoding, 8> read_encodings;
+  size_t next_read_encoding = 0;  // the one to replace
   OutlineCache outlines;
   DictionaryLookups lookups;
 
