@@ -18,8 +18,11 @@ namespace {
 
 IntPoint place(const PSMatrix& matrix, Point point) { return truncated(pstrans(matrix, point)); }
 
+// The interned text of a glyph's name, or null for a code that the encoding leaves out.
+const char* name_text_of(GlyphId id) { return id.name ? id.name : (*gxs->font.glyph_names)[id.code]; }
+
 PSObject name_of(GlyphId id) {
-  const char* const text = id.name ? id.name : (*gxs->font.glyph_names)[id.code];
+  const char* const text = name_text_of(id);
   return text ? composite_object(PSTYPE_NAME, text, std::string_view(text).size()) : text_cache().notdef;
 }
 
@@ -29,7 +32,8 @@ int make_type1_glyph(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* gl
   TextCache& cache = text_cache();
   const PSObject* charstrings = cache.lookups.find(gxs->font.dictionary.dictionary(), cache.char_strings_key);
   if (!charstrings || charstrings->type != PSTYPE_DICT) return fail(PSERR_INVALIDFONT);
-  const PSObject* entry = cache.lookups.find(charstrings->dictionary(), name_of(id));
+  const char* const name = name_text_of(id);
+  const PSObject* entry = name ? cache.lookups.find_interned(charstrings->dictionary(), name) : nullptr;
   if (!entry) entry = cache.lookups.find(charstrings->dictionary(), cache.notdef);
   if (!entry) return 0;
 

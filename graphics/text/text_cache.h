@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bitset>
+#include <cstring>
 #include <memory>
 
 #include "graphics/device.h"
@@ -33,7 +34,14 @@ class DictionaryLookups {
   static constexpr size_t kSlots = size_t{1} << kSlotBits;
 
   // The value of a name in a dictionary, void placeholders included, or null: as psdsrch answers it.
-  const PSObject* find(const PixIndex* dictionary, const PSObject& name);
+  const PSObject* find(const PixIndex* dictionary, const PSObject& name) {
+    return find(dictionary, name.storage(), [&] { return name; });
+  }
+
+  // The same for the name of an interned text, which is measured only for a search.
+  const PSObject* find_interned(const PixIndex* dictionary, const char* text) {
+    return find(dictionary, text, [=] { return composite_object(PSTYPE_NAME, text, std::strlen(text)); });
+  }
 
  private:
   struct Slot {
@@ -43,19 +51,23 @@ class DictionaryLookups {
     const PSObject* value = nullptr;
   };
   std::array<Slot, kSlots> slots_{};
+
+  template <class MakeName>
+  const PSObject* find(const PixIndex* dictionary, const void* name, MakeName make_name);
 };
 
-inline const PSObject* DictionaryLookups::find(const PixIndex* dictionary, const PSObject& name) {
+template <class MakeName>
+inline const PSObject* DictionaryLookups::find(const PixIndex* dictionary, const void* name, MakeName make_name) {
   // Both counts only grow, so their sum stays exactly while each does.
   const uint64_t changes = psc->array_changes + pix_removals();
   // Both addresses are multiplied, so that the names of one dictionary, which lie close together, spread over all
   // slots.
   const uint64_t mixed = reinterpret_cast<uintptr_t>(dictionary) * uint64_t{0x9e3779b97f4a7c15} ^
-                         reinterpret_cast<uintptr_t>(name.storage()) * uint64_t{0xc2b2ae3d27d4eb4f};
+                         reinterpret_cast<uintptr_t>(name) * uint64_t{0xc2b2ae3d27d4eb4f};
   Slot& slot = slots_[static_cast<size_t>(mixed >> (64 - kSlotBits))];
-  if (slot.dictionary == dictionary && slot.name == name.storage() && slot.changes == changes) return slot.value;
-  const PSObject* const value = psdsrch(dictionary, name);
-  if (value) slot = {dictionary, name.storage(), changes, value};
+  if (slot.dictionary == dictionary && slot.name == name && slot.changes == changes) return slot.value;
+  const PSObject* const value = psdsrch(dictionary, make_name());
+  if (value) slot = {dictionary, name, changes, value};
   return value;
 }
 
