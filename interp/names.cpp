@@ -9,7 +9,7 @@
 // The texts last interned, by a hash, with their lengths. It spares the scanner the binary search for nearly every
 // token.
 struct NameCache {
-  static constexpr int kBits = 12;
+  static constexpr int kBits = 11;
   static constexpr uint32_t kHashFactor = 67;
   struct Slot {
     const char* text;

@@ -30,7 +30,7 @@ struct DeviceSelection {
 // again.
 class DictionaryLookups {
  public:
-  static constexpr int kSlotBits = 10;
+  static constexpr int kSlotBits = 8;
   static constexpr size_t kSlots = size_t{1} << kSlotBits;
 
   // The value of a name in a dictionary, void placeholders included, or null: as psdsrch answers it.
