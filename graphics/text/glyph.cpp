@@ -40,6 +40,8 @@ int make_type1_glyph(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* gl
   const PSObject charstring = *entry;
   OutlineCache::Entry* known = cache.outlines.find(charstring, gxs->font);
   if (!known) {
+    // The call of an OtherSubr takes of the stacks; a glyph found decoded takes nothing.
+    const OwnRoom own;
     CharstringState state(gxs->font, use == GlyphUse::kWidth);
     if (run_charstring(charstring, state)) return 1;
     known = cache.outlines.remember(charstring, state);
@@ -99,9 +101,15 @@ int make_device_glyph(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* g
 int make_glyph(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* glyph) {
   switch (gxs->font.glyph_source()) {
     case kType1Font: return make_type1_glyph(id, use, matrix, glyph);
-    case kType3Font: return make_type3_glyph(id, use, matrix, glyph);
+    case kType3Font: {
+      const OwnRoom own;
+      return make_type3_glyph(id, use, matrix, glyph);
+    }
     case kType42Font: return 0;
-    case kDeviceFont: return make_device_glyph(id, use, matrix, glyph);
+    case kDeviceFont: {
+      const OwnRoom own;
+      return make_device_glyph(id, use, matrix, glyph);
+    }
     default: return fail(PSERR_INVALIDFONT);
   }
 }
@@ -132,8 +140,8 @@ int psgetchar(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* glyph) {
   glyph->point_for_point = false;
   // An earlier glyph of the string may have left a state without a font.
   if (!gxs->font.exists()) return fail(PSERR_INVALIDFONT);
-  // What a glyph takes of the stacks, such as the call of a BuildChar or of an OtherSubr, is not the document's.
-  const OwnRoom own;
+  // What a glyph takes of the stacks, such as the call of a BuildChar or of an OtherSubr, is not the document's: each
+  // kind of font takes its own room where it may need it.
   const PSMatrix whole = gxs->font.has_own_widths() ? psconcat(gxs->font.units, matrix) : matrix;
   if (make_glyph(id, use, whole, glyph)) return 1;
   glyph->width = pstrans(whole, glyph->width, Quantity::kDistance);
