@@ -56,14 +56,9 @@ bool take(FFs& stream, int byte) {
 
 // Copies bytes up to one of a class, which stays unread, and answers how many. Of a CR LF pair only the CR stays.
 size_t read_run(FFs& stream, Chunk chunk, CharacterClass stop) {
-  size_t count = 0;
-  for (int byte; count < chunk.size() && (byte = stream.ffsPeek()) != FFS_EOF; stream.consume(1)) {
-    if (kClasses[byte] & stop) {
-      if (byte == '\r') stream.ffsReadUntil(&chunk[count], 1, "\r", 1, nullptr);
-      break;
-    }
-    chunk[count++] = static_cast<uint8_t>(byte);
-  }
+  const size_t count = stream.ffsReadRun(chunk.data(), chunk.size(), kClasses.data(), stop);
+  // Short of a full chunk, the run ended at the data's end or at a stop.
+  if (count < chunk.size() && stream.ffsPeek() == '\r') stream.ffsReadUntil(&chunk[count], 1, "\r", 1, nullptr);
   return count;
 }
 

@@ -69,6 +69,27 @@ int FFs::ffsRead(uint8_t* buffer, int count) {
   return static_cast<int>(done);
 }
 
+size_t FFs::ffsReadRun(uint8_t* buffer, size_t most, const uint8_t* classes, uint8_t stop) {
+  size_t done = 0;
+  while (done < most) {
+    if (buffered() == 0) {
+      const size_t direct = read_run_block(buffer + done, most - done, classes, stop);
+      poll_bytes(direct);
+      if ((done += direct) == most) break;
+    }
+    const Bytes bytes = window();
+    if (bytes.empty()) break;
+    const size_t limit = std::min(bytes.size(), most - done);
+    uint8_t* const into = buffer + done;
+    size_t part = 0;
+    for (; part < limit && !(classes[bytes[part]] & stop); ++part) into[part] = bytes[part];
+    consume(part);
+    done += part;
+    if (part < limit) break;
+  }
+  return done;
+}
+
 int FFs::ffsReadUntil(uint8_t* buffer, int most, const char* delimiters, int delimiter_count, int* found) {
   if (found) *found = FFS_EOF;
   if (delimiter_count == 0) return ffsRead(buffer, most);

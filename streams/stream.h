@@ -60,6 +60,10 @@ class FFs {
   // Reads `count` bytes and answers how many came, fewer only at the end of the data.
   int ffsRead(uint8_t* buffer, int count);
 
+  // Reads at most `most` bytes up to a stop, a byte whose entry in `classes` has a bit of `stop`. The stop stays
+  // unread. Answers how many bytes came. It reads what it reads as ffsPeek and consume would, only faster.
+  size_t ffsReadRun(uint8_t* buffer, size_t most, const uint8_t* classes, uint8_t stop);
+
   // Reads at most `most` bytes up to a delimiter, which stays unread and goes into `found` (FFS_EOF when there was
   // none). A negative count of delimiters also stops at any byte from 128 up. Of a CR LF pair only the CR stays.
   int ffsReadUntil(uint8_t* buffer, int most, const char* delimiters, int delimiter_count, int* found);
@@ -122,6 +126,12 @@ class FFs {
   // Called with nothing buffered, as a short cut: stores at most `count` next bytes and answers how many. It may
   // answer 0 at any time; reading then goes on through refill().
   virtual size_t read_block(uint8_t* /*buffer*/, size_t /*count*/) { return 0; }
+
+  // The same for ffsReadRun, for a class that makes one byte a refill: it stores at most `count` next bytes that are no
+  // stop, and makes a stop that it comes to the window, just as refill() would have made it, byte by byte.
+  virtual size_t read_run_block(uint8_t* /*buffer*/, size_t /*count*/, const uint8_t* /*classes*/, uint8_t /*stop*/) {
+    return 0;
+  }
 
   // Drops everything buffered and makes these bytes the next ones. They must stay until the next refill.
   void set_window(Bytes bytes);

@@ -170,19 +170,31 @@ int set_descendant_font(const PSObject& font, const FontState& parent) {
 }
 
 int psftenc(FontState& font) {
-  const PSObject* encoding = psdsrch(font.dictionary.dictionary(), text_cache().encoding_key);
+  TextCache& cache = text_cache();
+  const PSObject* encoding = cache.lookups.find(font.dictionary.dictionary(), cache.encoding_key);
   if (!encoding || encoding->type != PSTYPE_ARRAY) return fail(PSERR_INVALIDFONT);
   if (font.glyph_names && font.names_source == encoding->storage() && font.names_source_length == encoding->length &&
       font.names_array_changes == psc->array_changes) {
     return 0;
   }
-  // Documents often fill in only the codes that they use.
-  GlyphNames names{};
-  const std::span<const PSObject> elements = encoding->elements();
-  for (size_t code = 0; code < std::min(elements.size(), names.size()); ++code) {
-    if (elements[code].type == PSTYPE_NAME) names[code] = elements[code].text().data();
+  const auto is_this = [&](const ReadEncoding& read) {
+    return read.names && read.source == encoding->storage() && read.length == encoding->length &&
+           read.array_changes == psc->array_changes;
+  };
+  if (const auto read = std::ranges::find_if(cache.read_encodings, is_this); read != cache.read_encodings.end()) {
+    if (!font.glyph_names || *font.glyph_names != *read->names) font.glyph_names = read->names;
+  } else {
+    // Documents often fill in only the codes that they use.
+    GlyphNames names{};
+    const std::span<const PSObject> elements = encoding->elements();
+    for (size_t code = 0; code < std::min(elements.size(), names.size()); ++code) {
+      if (elements[code].type == PSTYPE_NAME) names[code] = elements[code].text().data();
+    }
+    if (!font.glyph_names || *font.glyph_names != names) font.glyph_names = make_charged<GlyphNames>(names);
+    cache.read_encodings[cache.next_read_encoding] = {encoding->storage(), encoding->length, psc->array_changes,
+                                                      font.glyph_names};
+    cache.next_read_encoding = (cache.next_read_encoding + 1) % cache.read_encodings.size();
   }
-  if (!font.glyph_names || *font.glyph_names != names) font.glyph_names = make_charged<GlyphNames>(names);
   font.names_source = encoding->storage();
   font.names_source_length = encoding->length;
   font.names_array_changes = psc->array_changes;

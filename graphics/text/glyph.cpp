@@ -18,8 +18,11 @@ namespace {
 
 IntPoint place(const PSMatrix& matrix, Point point) { return truncated(pstrans(matrix, point)); }
 
+// The interned text of a glyph's name, or null for a code that the encoding leaves out.
+const char* name_text_of(GlyphId id) { return id.name ? id.name : (*gxs->font.glyph_names)[id.code]; }
+
 PSObject name_of(GlyphId id) {
-  const char* const text = id.name ? id.name : (*gxs->font.glyph_names)[id.code];
+  const char* const text = name_text_of(id);
   return text ? composite_object(PSTYPE_NAME, text, std::string_view(text).size()) : text_cache().notdef;
 }
 
@@ -29,13 +32,16 @@ int make_type1_glyph(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* gl
   TextCache& cache = text_cache();
   const PSObject* charstrings = cache.lookups.find(gxs->font.dictionary.dictionary(), cache.char_strings_key);
   if (!charstrings || charstrings->type != PSTYPE_DICT) return fail(PSERR_INVALIDFONT);
-  const PSObject* entry = cache.lookups.find(charstrings->dictionary(), name_of(id));
+  const char* const name = name_text_of(id);
+  const PSObject* entry = name ? cache.lookups.find_interned(charstrings->dictionary(), name) : nullptr;
   if (!entry) entry = cache.lookups.find(charstrings->dictionary(), cache.notdef);
   if (!entry) return 0;
 
   const PSObject charstring = *entry;
   OutlineCache::Entry* known = cache.outlines.find(charstring, gxs->font);
   if (!known) {
+    // The call of an OtherSubr takes of the stacks; a glyph found decoded takes nothing.
+    const OwnRoom own;
     CharstringState state(gxs->font, use == GlyphUse::kWidth);
     if (run_charstring(charstring, state)) return 1;
     known = cache.outlines.remember(charstring, state);
@@ -47,7 +53,7 @@ int make_type1_glyph(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* gl
   }
   glyph->width = to_point(known->width);
   if (use == GlyphUse::kWidth) return 0;
-  cache.outlines.place(*known, matrix, &glyph->outline);
+  glyph->shared = cache.outlines.place(*known, matrix);
   glyph->point_for_point = known->point_for_point;
   return 0;
 }
@@ -95,9 +101,15 @@ int make_device_glyph(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* g
 int make_glyph(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* glyph) {
   switch (gxs->font.glyph_source()) {
     case kType1Font: return make_type1_glyph(id, use, matrix, glyph);
-    case kType3Font: return make_type3_glyph(id, use, matrix, glyph);
+    case kType3Font: {
+      const OwnRoom own;
+      return make_type3_glyph(id, use, matrix, glyph);
+    }
     case kType42Font: return 0;
-    case kDeviceFont: return make_device_glyph(id, use, matrix, glyph);
+    case kDeviceFont: {
+      const OwnRoom own;
+      return make_device_glyph(id, use, matrix, glyph);
+    }
     default: return fail(PSERR_INVALIDFONT);
   }
 }
@@ -124,11 +136,12 @@ int psgetchar(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* glyph) {
   glyph->width = {};
   glyph->outline.points.clear();
   glyph->outline.kinds.clear();
+  glyph->shared.reset();
   glyph->point_for_point = false;
   // An earlier glyph of the string may have left a state without a font.
   if (!gxs->font.exists()) return fail(PSERR_INVALIDFONT);
-  // What a glyph takes of the stacks, such as the call of a BuildChar or of an OtherSubr, is not the document's.
-  const OwnRoom own;
+  // What a glyph takes of the stacks, such as the call of a BuildChar or of an OtherSubr, is not the document's: each
+  // kind of font takes its own room where it may need it.
   const PSMatrix whole = gxs->font.has_own_widths() ? psconcat(gxs->font.units, matrix) : matrix;
   if (make_glyph(id, use, whole, glyph)) return 1;
   glyph->width = pstrans(whole, glyph->width, Quantity::kDistance);

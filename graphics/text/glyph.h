@@ -2,6 +2,8 @@
 // device.
 #pragma once
 
+#include <memory>
+
 #include "graphics/path/path.h"
 
 // A glyph is asked for by its code, or for `glyphshow` by its name.
@@ -18,10 +20,15 @@ enum class GlyphUse {
 
 struct Glyph {
   Point width;
-  IntPath outline;  // relative to the glyph's origin
+  IntPath outline;  // relative to the glyph's origin, unless `shared` holds it
+  // A remembered outline's placement, shared with the outline cache, which may drop it while the glyph is drawn.
+  std::shared_ptr<IntPath> shared;
   // Set when the outline is known to make its path point for point (places_point_for_point), as a remembered one is;
   // otherwise the fill finds out.
   bool point_for_point = false;
+
+  // The outline, wherever it is held.
+  Outline placed_outline() { return shared ? shared->outline() : outline.outline(); }
 };
 
 // Makes a glyph, with its width and outline passed through a matrix. This may run the document's procedures.

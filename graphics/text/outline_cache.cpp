@@ -58,28 +58,28 @@ OutlineCache::Entry* OutlineCache::remember(const PSObject& charstring, const Ch
   return &entries_.insert_or_assign(charstring.storage(), std::move(entry)).first->second;
 }
 
-void OutlineCache::place(Entry& entry, const PSMatrix& matrix, IntPath* placed) {
+std::shared_ptr<IntPath> OutlineCache::place(Entry& entry, const PSMatrix& matrix) {
   const std::array<uint32_t, 6> key = bits_of(matrix);
   const auto known = std::ranges::find(entry.placements, key, &Placement::matrix);
   if (known != entry.placements.end()) {
-    poll_bytes(size_of(known->outline));
-    placed->points = known->outline.points;
-    placed->kinds = known->outline.kinds;
-    return;
+    poll_bytes(size_of(*known->outline));
+    return known->outline;
   }
-  place_outline(matrix, entry.outline, placed);
+  auto placed = std::make_shared<IntPath>();
+  place_outline(matrix, entry.outline, placed.get());
   const size_t size = sizeof(Placement) + size_of(*placed);
   // Rather than drop every glyph for the sake of one more placement, this one is not kept.
-  if (size_ + size > kCacheSize) return;
+  if (size_ + size > kCacheSize) return placed;
   size_ += size;
   if (entry.placements.size() < kPlacementsPerGlyph) {
-    entry.placements.push_back({key, *placed});
-    return;
+    entry.placements.push_back({key, placed});
+    return placed;
   }
   Placement& replaced = entry.placements[entry.next_placement];
   entry.next_placement = (entry.next_placement + 1) % kPlacementsPerGlyph;
-  size_ -= sizeof(Placement) + size_of(replaced.outline);
-  replaced = {key, *placed};
+  size_ -= sizeof(Placement) + size_of(*replaced.outline);
+  replaced = {key, placed};
+  return placed;
 }
 
 void place_outline(const PSMatrix& matrix, const IntPath& outline, IntPath* placed) {

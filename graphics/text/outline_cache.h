@@ -6,11 +6,13 @@
 //
 // Beside its outline in character space, an entry keeps the outline placed through the last few glyph matrices: the
 // device points relative to the glyph's origin, as psgetchar answers them. Those depend on nothing but the outline and
-// the matrix, which has no translation, so a copy is exactly what placing the outline again would give; where the
-// glyph then lands on the page is added afterwards, by the same steps as for a glyph made afresh.
+// the matrix, which has no translation, so the kept one is exactly what placing the outline again would give; where the
+// glyph then lands on the page is added afterwards, by the same steps as for a glyph made afresh. A placement is never
+// written once it is kept, so a glyph shares it rather than copying it, and keeps it while the cache lets it go.
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -23,7 +25,7 @@ class OutlineCache {
 
   struct Placement {
     std::array<uint32_t, 6> matrix;  // the bits of the six numbers, so that only the very same matrix matches
-    IntPath outline;
+    std::shared_ptr<IntPath> outline;
   };
 
   struct Entry {
@@ -43,8 +45,8 @@ class OutlineCache {
   // Keeps the result of a complete decoding, if that can be repeated, and answers its entry or null.
   Entry* remember(const PSObject& charstring, const CharstringState& decoded);
 
-  // The outline of an entry through a glyph matrix: a copy of an earlier placement, or placed now and kept.
-  void place(Entry& entry, const PSMatrix& matrix, IntPath* placed);
+  // The outline of an entry through a glyph matrix: an earlier placement, or one placed now and kept.
+  std::shared_ptr<IntPath> place(Entry& entry, const PSMatrix& matrix);
 
  private:
   std::unordered_map<const void*, Entry> entries_;

@@ -107,13 +107,19 @@ int show_on_device(const std::optional<Spacing>& spacing, Bytes string, const ch
 
 int show_glyphs(const std::optional<Spacing>& spacing, Bytes string, const char* glyph_name) {
   const PSMatrix matrix = psfontmtx();
-  const Ref<Path> path = PATH_New();
-  // The room for the glyphs' points is kept from one string to the next. A string that the colour procedures show
-  // while this one is drawn finds it lent, and makes room of its own.
+  // Room for the path of a glyph whose fill cannot take its points as they are. It is the string's own, and no object.
+  Path path;
+  const ScopeExit free_attachments([&] { PATH_Clear(path); });
+  // The room for the glyphs' points and outlines is kept from one string to the next. A string that the colour
+  // procedures show while this one is drawn finds it lent, and makes room of its own.
   TextCache& cache = text_cache();
   IntPath points = std::exchange(cache.glyph_points, {});
-  const ScopeExit give_back([&] { cache.glyph_points = std::move(points); });
   Glyph glyph;
+  glyph.outline = std::exchange(cache.glyph_outline, {});
+  const ScopeExit give_back([&] {
+    cache.glyph_points = std::move(points);
+    cache.glyph_outline = std::move(glyph.outline);
+  });
   Point position = current_point();
   for (const uint8_t code : string) {
     if (psgetchar({glyph_name, code}, GlyphUse::kPaint, matrix, &glyph)) return 1;
@@ -121,8 +127,9 @@ int show_glyphs(const std::optional<Spacing>& spacing, Bytes string, const char*
     position = position + glyph.width;
     if (spacing) position = position + to_device(extra_width(spacing, {&code, 1}));
     if (move_to(position)) return 1;
-    if (glyph.outline.points.empty()) continue;
-    if (psglyphfill(glyph.outline.outline(), glyph.point_for_point, origin, *path, points)) return 1;
+    const Outline outline = glyph.placed_outline();
+    if (outline.points.empty()) continue;
+    if (psglyphfill(outline, glyph.point_for_point, origin, path, points)) return 1;
   }
   return 0;
 }
@@ -209,7 +216,7 @@ int pscharpath(Bytes string) {
   Point position = current_point();
   for (const uint8_t code : string) {
     if (psgetchar({.code = code}, GlyphUse::kPath, matrix, &glyph)) return 1;
-    if (append_outline(gxs->path.edit(), glyph.outline.outline(), position)) return 1;
+    if (append_outline(gxs->path.edit(), glyph.placed_outline(), position)) return 1;
     position = position + glyph.width;
   }
   if (move_to(position)) return 1;

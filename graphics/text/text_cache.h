@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bitset>
+#include <cstring>
 #include <memory>
 
 #include "graphics/device.h"
@@ -23,15 +24,24 @@ struct DeviceSelection {
   GlyphWidths answers;
 };
 
-// Where a name was last found in a dictionary, for the two lookups of every glyph: its charstrings in the font and
-// its charstring among them. An entry never moves, and one that has left its dictionary or been freed has moved on
-// the counts that `changes` took, so while those stay the value found is where the search would end again.
+// Where a name was last found in a dictionary, for the lookups of every string and glyph: the font's encoding and
+// charstrings, and a glyph's charstring among them. An entry never moves, and one that has left its dictionary or been
+// freed has moved on the counts that `changes` took, so while those stay the value found is where the search would end
+// again.
 class DictionaryLookups {
  public:
-  static constexpr size_t kSlots = 256;
+  static constexpr int kSlotBits = 8;
+  static constexpr size_t kSlots = size_t{1} << kSlotBits;
 
   // The value of a name in a dictionary, void placeholders included, or null: as psdsrch answers it.
-  const PSObject* find(const PixIndex* dictionary, const PSObject& name);
+  const PSObject* find(const PixIndex* dictionary, const PSObject& name) {
+    return find(dictionary, name.storage(), [&] { return name; });
+  }
+
+  // The same for the name of an interned text, which is measured only for a search.
+  const PSObject* find_interned(const PixIndex* dictionary, const char* text) {
+    return find(dictionary, text, [=] { return composite_object(PSTYPE_NAME, text, std::strlen(text)); });
+  }
 
  private:
   struct Slot {
@@ -41,19 +51,34 @@ class DictionaryLookups {
     const PSObject* value = nullptr;
   };
   std::array<Slot, kSlots> slots_{};
+
+  template <class MakeName>
+  const PSObject* find(const PixIndex* dictionary, const void* name, MakeName make_name);
 };
 
-inline const PSObject* DictionaryLookups::find(const PixIndex* dictionary, const PSObject& name) {
+template <class MakeName>
+inline const PSObject* DictionaryLookups::find(const PixIndex* dictionary, const void* name, MakeName make_name) {
   // Both counts only grow, so their sum stays exactly while each does.
   const uint64_t changes = psc->array_changes + pix_removals();
-  const auto mixed = (reinterpret_cast<uintptr_t>(dictionary) >> 4) * 0x9e3779b97f4a7c15u ^
-                     reinterpret_cast<uintptr_t>(name.storage()) >> 3;
-  Slot& slot = slots_[static_cast<size_t>(mixed ^ mixed >> 29) % kSlots];
-  if (slot.dictionary == dictionary && slot.name == name.storage() && slot.changes == changes) return slot.value;
-  const PSObject* const value = psdsrch(dictionary, name);
-  if (value) slot = {dictionary, name.storage(), changes, value};
+  // Both addresses are multiplied, so that the names of one dictionary, which lie close together, spread over all
+  // slots.
+  const uint64_t mixed = reinterpret_cast<uintptr_t>(dictionary) * uint64_t{0x9e3779b97f4a7c15} ^
+                         reinterpret_cast<uintptr_t>(name) * uint64_t{0xc2b2ae3d27d4eb4f};
+  Slot& slot = slots_[static_cast<size_t>(mixed >> (64 - kSlotBits))];
+  if (slot.dictionary == dictionary && slot.name == name && slot.changes == changes) return slot.value;
+  const PSObject* const value = psdsrch(dictionary, make_name());
+  if (value) slot = {dictionary, name, changes, value};
   return value;
 }
+
+// The glyph names last read from an encoding, for the fonts that a document switches between. They hold while the
+// array is where it was, as long, and no array has changed since.
+struct ReadEncoding {
+  const void* source = nullptr;
+  int32_t length = 0;
+  uint64_t array_changes = 0;
+  std::shared_ptr<const GlyphNames> names;
+};
 
 struct TextCache {
   // The names that are needed for every string or glyph.
@@ -62,11 +87,15 @@ struct TextCache {
   PSObject notdef = ps_name(".notdef");
 
   DeviceSelection selection;
+  std::array<ReadEncoding, 8> read_encodings;
+  size_t next_read_encoding = 0;  // the one to replace
   OutlineCache outlines;
   DictionaryLookups lookups;
 
-  // Room for the points of the glyphs being drawn, kept from one string to the next; a string being shown borrows it.
+  // Room for the points and the outlines of the glyphs being drawn, kept from one string to the next; a string being
+  // shown borrows it.
   IntPath glyph_points;
+  IntPath glyph_outline;
 };
 
 // The current context's cache. It is a counted object, and so goes with all the others at shut-down.

@@ -58,9 +58,49 @@ class FFsEExec : public FFsFilter {
   }
 
   bool refill() override {
+    if (take_plain_byte()) return true;
     ended_ = ended_ || !take_group();
     if (!ended_) set_window(decrypt_group());
     return !ended_;
+  }
+
+  // The commonest group, a byte whose characters are at hand and not all '0', taken as take_group would take it.
+  bool take_plain_byte() {
+    if (ended_) return false;
+    const size_t width = hex_ ? 2 : 1;
+    const Bytes text = below().window();
+    if (text.size() < width) return false;
+    const int cipher = hex_ ? plain_pair(text.data()) : text[0] == '0' ? FFS_EOF : text[0];
+    if (cipher == FFS_EOF) return false;
+    group_[0] = decrypt(static_cast<uint8_t>(cipher), key_);
+    below().consume(width);
+    set_window({group_, 1});
+    return true;
+  }
+
+  // Goes group by group as refill() does, and so takes from the source just what the bytes read and the stop need.
+  // It stays in the source's window; refill() deals with the groups that cross it.
+  size_t read_run_block(uint8_t* buffer, size_t count, const uint8_t* classes, uint8_t stop) override {
+    if (ended_) return 0;
+    const Bytes text = below().window();
+    const size_t width = hex_ ? 2 : 1;
+    uint16_t key = key_;
+    size_t done = 0, used = 0;
+    for (; done < count && used + width <= text.size(); used += width) {
+      const int cipher = hex_ ? plain_pair(&text[used]) : text[used] == '0' ? FFS_EOF : text[used];
+      if (cipher == FFS_EOF) break;
+      const uint8_t plain = decrypt(static_cast<uint8_t>(cipher), key);
+      if (classes[plain] & stop) {
+        group_[0] = plain;
+        set_window({group_, 1});
+        used += width;
+        break;
+      }
+      buffer[done++] = plain;
+    }
+    key_ = key;
+    below().consume(used);
+    return done;
   }
 
   // Stops at anything that could be the trailer, and at blanks; refill() deals with those.

@@ -465,6 +465,21 @@ TEST(Eexec, LendsOneDictionaryHoweverDeeplyItNests) {
   });
 }
 
+// The scanner reads a section's words in runs, but the section still takes from its source only the characters of
+// what was read and of the delimiter that ended the last word, which a space behind it joins and a CR LF pair joins
+// whole.
+TEST(Eexec, TakesFromItsSourceOnlyWhatItsTokensNeed) {
+  const std::string program = "currentfile closefile";
+  for (const auto& [delimiter, rest] : {std::pair{" ", "/x"}, {"(", "x)"}, {"\r\n", "x"}, {"%", "x"}}) {
+    const std::string cipher = hex_section(program + delimiter + rest);
+    const std::string left = cipher.substr(2 * (4 + program.size() + std::string_view(delimiter).size()));
+    expect_results({{"/source (" + cipher +
+                         "!) 0 (!) /SubFileDecode filter def "
+                         "source eexec source 999 string readstring pop",
+                     "(" + left + ")"}});
+  }
+}
+
 class Transcript : public FFs {
  public:
   explicit Transcript(std::string* text) : FFs(FFS_WRITE), text_(text) {}

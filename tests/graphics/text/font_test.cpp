@@ -61,6 +61,28 @@ TEST(Font, TextAfterAGlyphProcedureOrANewEncodingIsPrecededByItsFont) {
   EXPECT_EQ(texts, "Symbol:alpha Courier:a Courier:z ");
 }
 
+// The names that a font's encoding gives are kept for when the document comes back to the font, but only while nothing
+// can have changed them: neither the array, nor which array the font holds, nor its length.
+TEST(Font, AnEncodingIsReadAgainWhenItMayHaveChanged) {
+  const auto glyph = [](int width) {
+    return charstring("0 " + std::to_string(width) + " hsbw 0 0 rmoveto 9 hlineto 9 vlineto closepath");
+  };
+  const std::string font = type1_font("/.notdef " + glyph(700) + "/a " + glyph(100) + "/b " + glyph(300));
+  const std::string setup = "/A " + font + "def /B " + font + "def B /Encoding get 97 /b put " +
+                            "A setfont (a) stringwidth pop B setfont (a) stringwidth pop ";
+  const struct {
+    std::string change, width;
+  } cases[] = {
+      {"", "100.0"},
+      {"A /Encoding get 97 /b put ", "300.0"},
+      {"A /Encoding B /Encoding get put ", "300.0"},
+      {"A /Encoding A /Encoding get 0 97 getinterval put ", "700.0"},
+  };
+  for (const auto& [change, width] : cases) {
+    EXPECT_EQ(run_postscript(setup + change + "A setfont (a) stringwidth pop").text, "100.0 300.0 " + width) << change;
+  }
+}
+
 TEST(Font, ADeviceThatRefusesIsUnregistered) {
   expect_results({{"currentfont setfont", "error: unregistered"}}, failing_at(DEV_FONT));
   expect_results({{"0 0 moveto (a) show", "error: unregistered"}}, failing_at(DEV_TEXT));

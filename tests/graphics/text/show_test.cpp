@@ -136,6 +136,22 @@ TEST(Show, AStringShownWhileAGlyphIsDrawnKeepsItsOwnPoints) {
   EXPECT_THAT(result.calls_of("line"), ElementsAre(testing::_, "line 1 " + outline));
 }
 
+// The colour procedures may show the same glyph at so many sizes, while its fill takes its colour, that the cache lets
+// the placement go that the glyph is being drawn from.
+TEST(Show, AGlyphKeepsItsOutlineWhileTheCacheLetsItGo) {
+  const std::string outline = "0,0,0,255 M0,0 L9,0 L9,9 L0,0";
+  const std::string nested =
+      "/n 0 def { /n n 1 add def n 1 eq { gsave 2 1 6 { dup scale 0 1 moveto (a) show } for grestore } if } "
+      "settransfer ";
+  const RunResult result = run_postscript(kType1 + nested + "(a) show");
+  const std::vector<std::string> polygons = result.calls_of("polygon"), lines = result.calls_of("line");
+  ASSERT_THAT(polygons, SizeIs(6));
+  ASSERT_THAT(lines, SizeIs(6));
+  EXPECT_EQ(polygons.back(), "polygon nonzero " + outline);
+  EXPECT_EQ(lines.back(), "line 1 " + outline);
+  EXPECT_NE(polygons.front(), polygons.back());
+}
+
 // The marks of a program, and of each of its steps run alone after the changes of the steps before it. Alone, a step
 // shows its glyph for the first time; in the whole program, most are shown again.
 struct Step {
