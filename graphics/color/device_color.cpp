@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/trap.h"
 #include "graphics/color/current_color.h"
@@ -32,12 +33,46 @@ int to_intensities(Color color, DevColorModel model, DevColor* intensities) {
   return 0;
 }
 
+// The intensities of a colour that no procedure of the document's takes part in: one of a space without a base, under
+// no transfer, black generation or undercolour removal. They follow from the model and the space's own numbers alone,
+// which are therefore the whole key. The last such colour is kept, since a page paints many marks in one colour and a
+// glyph paints its fill and then its edge.
+struct PlainColor {
+  DevColorModel model{};
+  CSpaceFamily family{};
+  int component_count = 0;
+  Color components{};
+  DevColor intensities{};
+  bool known = false;
+
+  bool matches(DevColorModel asked, const CSpace& space) const {
+    return known && model == asked && family == space.family && component_count == space.component_count &&
+           std::memcmp(components.data(), space.components.data(), sizeof components) == 0;
+  }
+};
+PlainColor last_plain_color;
+
+bool is_null(const PSObject& object) { return object.type == PSTYPE_NULL; }
+
+bool runs_no_procedure(const CSpace& space) {
+  return !space.base && std::ranges::all_of(gxs->transfer, is_null) && is_null(gxs->black_generation) &&
+         is_null(gxs->undercolor_removal);
+}
+
 // A model that is none of the three gets no intensities: the record keeps what it had.
 int color_in_model(DevColorModel model, DevColor* intensities) {
   if (model != DEVMODEL_RGB && model != DEVMODEL_CMYK && model != DEVMODEL_GRAY) return 0;
+  const CSpace& space = *gxs->color_space;
+  const bool is_plain = runs_no_procedure(space);
+  if (is_plain && last_plain_color.matches(model, space)) {
+    *intensities = last_plain_color.intensities;
+    return 0;
+  }
   const auto current = model == DEVMODEL_CMYK ? pscurcmykcolor : model == DEVMODEL_RGB ? pscurrgbcolor : pscurgray;
   Color color;
-  return current(&color) || to_intensities(color, model, intensities);
+  if (current(&color) || to_intensities(color, model, intensities)) return 1;
+  if (is_plain) last_plain_color = {model, space.family, space.component_count, space.components, *intensities, true};
+  return 0;
 }
 
 uint16_t level(int step, int steps) { return static_cast<uint16_t>(step * kFullLevel / std::max(steps - 1, 1)); }
