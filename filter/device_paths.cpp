@@ -7,7 +7,7 @@
 #include <vector>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "base/poll.h"
@@ -21,6 +21,28 @@ constexpr int16_t kCurveDegree = 3;
 constexpr size_t kMaxRunPoints = INT16_MAX;
 static_assert((kMaxRunPoints - 1) % kCurveDegree == 0);
 
+#if defined(__x86_64__)
+bool has_avx2() {
+  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+  return has;
+}
+
+// Four points at a time, on a processor that can: each coordinate goes into its field as the loop below writes it.
+// A coordinate lies within the range when adding 32768 to it leaves it below 65536, so the sums are gathered and their
+// high halves tested once. Answers whether some point lies outside.
+__attribute__((target("avx2"))) bool convert_by_fours(const IntPoint*& point, const IntPoint* end, TobzPoint*& out) {
+  const __m256i shift = _mm256_set1_epi32(-INT16_MIN);
+  __m256i sums = _mm256_setzero_si256();
+  for (; end - point >= 4; point += 4, out += 4) {
+    const auto* const pairs = reinterpret_cast<const __m128i*>(point);
+    sums = _mm256_or_si256(sums, _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(point)), shift));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_cvtepu32_epi64(_mm_loadu_si128(pairs)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2), _mm256_cvtepu32_epi64(_mm_loadu_si128(pairs + 1)));
+  }
+  return !_mm256_testz_si256(sums, _mm256_set1_epi32(~0xffff));
+}
+#endif
+
 // Writes each point as the writer takes it, so far as all lie within its range, and answers whether they do. The test
 // is gathered over all points rather than taken at each, since nearly every outline lies within the range.
 bool convert(std::span<const IntPoint> points, std::vector<TobzPoint>& converted) {
@@ -29,6 +51,9 @@ bool convert(std::span<const IntPoint> points, std::vector<TobzPoint>& converted
   const IntPoint* point = points.data();
   const IntPoint* const end = point + points.size();
   bool is_beyond = false;
+#if defined(__x86_64__)
+  if (has_avx2()) is_beyond = convert_by_fours(point, end, out);
+#endif
 #if defined(__SSE2__)
   static_assert(sizeof(IntPoint) == 8 && sizeof(TobzPoint) == 16 && offsetof(TobzPoint, y) == 8);
   // Two points at a time. Each coordinate goes into its field as its 32 bits and then a zero word; the field's 16-bit
@@ -41,7 +66,7 @@ bool convert(std::span<const IntPoint> points, std::vector<TobzPoint>& converted
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(pair, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 1), _mm_unpackhi_epi32(pair, zero));
   }
-  is_beyond = _mm_movemask_epi8(beyond) != 0;
+  is_beyond |= _mm_movemask_epi8(beyond) != 0;
 #endif
   for (; point != end; ++point, ++out) {
     is_beyond |= !is_in_writer_range(*point);
