@@ -30,29 +30,36 @@ bool has_avx2() {
 // Four points at a time, on a processor that can: each coordinate goes into its field as the loop below writes it.
 // A coordinate lies within the range when adding 32768 to it leaves it below 65536, so the sums are gathered and their
 // high halves tested once. Answers whether some point lies outside.
-__attribute__((target("avx2"))) bool convert_by_fours(const IntPoint*& point, const IntPoint* end, TobzPoint*& out) {
+__attribute__((target("avx2"))) bool convert_by_fours(const IntPoint*& point, const IntPoint* end, TobzPoint*& out,
+                                                      IntPoint*& copy) {
   const __m256i shift = _mm256_set1_epi32(-INT16_MIN);
   __m256i sums = _mm256_setzero_si256();
   for (; end - point >= 4; point += 4, out += 4) {
     const auto* const pairs = reinterpret_cast<const __m128i*>(point);
-    sums = _mm256_or_si256(sums, _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(point)), shift));
+    const __m256i four = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(point));
+    sums = _mm256_or_si256(sums, _mm256_add_epi32(four, shift));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_cvtepu32_epi64(_mm_loadu_si128(pairs)));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2), _mm256_cvtepu32_epi64(_mm_loadu_si128(pairs + 1)));
+    if (copy) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(copy), four);
+      copy += 4;
+    }
   }
   return !_mm256_testz_si256(sums, _mm256_set1_epi32(~0xffff));
 }
 #endif
 
 // Writes each point as the writer takes it, so far as all lie within its range, and answers whether they do. The test
-// is gathered over all points rather than taken at each, since nearly every outline lies within the range.
-bool convert(std::span<const IntPoint> points, std::vector<TobzPoint>& converted) {
+// is gathered over all points rather than taken at each, since nearly every outline lies within the range. A `copy`
+// with room for the points gets them as they are.
+bool convert(std::span<const IntPoint> points, std::vector<TobzPoint>& converted, IntPoint* copy = nullptr) {
   if (converted.size() < points.size()) converted.resize(points.size());
   TobzPoint* out = converted.data();
   const IntPoint* point = points.data();
   const IntPoint* const end = point + points.size();
   bool is_beyond = false;
 #if defined(__x86_64__)
-  if (has_avx2()) is_beyond = convert_by_fours(point, end, out);
+  if (has_avx2()) is_beyond = convert_by_fours(point, end, out, copy);
 #endif
 #if defined(__SSE2__)
   static_assert(sizeof(IntPoint) == 8 && sizeof(TobzPoint) == 16 && offsetof(TobzPoint, y) == 8);
@@ -65,6 +72,10 @@ bool convert(std::span<const IntPoint> points, std::vector<TobzPoint>& converted
     beyond = _mm_or_si128(beyond, _mm_or_si128(_mm_cmplt_epi32(pair, low), _mm_cmpgt_epi32(pair, high)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(pair, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 1), _mm_unpackhi_epi32(pair, zero));
+    if (copy) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(copy), pair);
+      copy += 2;
+    }
   }
   is_beyond |= _mm_movemask_epi8(beyond) != 0;
 #endif
@@ -72,13 +83,19 @@ bool convert(std::span<const IntPoint> points, std::vector<TobzPoint>& converted
     is_beyond |= !is_in_writer_range(*point);
     out->x.integer = static_cast<int16_t>(point->x);
     out->y.integer = static_cast<int16_t>(point->y);
+    if (copy) *copy++ = *point;
   }
   return !is_beyond;
 }
 
+// What sending a run of so many points reports to poll_work.
+constexpr int64_t work_of_run(int count) { return count / 8; }
+
 // Each run starts on the last point before it, so the writer can join them.
-void plan_steps(std::span<const PathKind> kinds, std::vector<OutlineStep>& steps) {
+void plan_steps(std::span<const PathKind> kinds, TobzDeviceState::PlannedSteps& plan) {
+  std::vector<OutlineStep>& steps = plan.steps;
   steps.clear();
+  plan.work = 0;
   const size_t size = kinds.size();
   for (size_t next = 0; next < size;) {
     const PathKind kind = kinds[next];
@@ -91,11 +108,12 @@ void plan_steps(std::span<const PathKind> kinds, std::vector<OutlineStep>& steps
     const size_t limit = std::min(size, first + kMaxRunPoints);
     while (next < limit && kinds[next] == kind) ++next;
     steps.push_back({static_cast<uint32_t>(first), static_cast<uint16_t>(next - first), kind == PATH_CURVETO});
+    plan.work += work_of_run(steps.back().count);
   }
 }
 
 template <class T>
-bool same_items(std::span<const T> items, const std::vector<T>& kept) {
+bool same_items(std::span<const T> items, std::span<const T> kept) {
   static_assert(std::has_unique_object_representations_v<T>);
   return items.size() == kept.size() &&
          (items.empty() || std::memcmp(items.data(), kept.data(), items.size_bytes()) == 0);
@@ -121,17 +139,23 @@ size_t slot_of(std::span<const PathKind> kinds) {
   return static_cast<size_t>(mixed >> 40) % kPlannedSlots;
 }
 
-// Plans the steps of an area into `steps`, taking them from an earlier area with the same kinds where there was one.
-void plan_area_steps(std::span<const PathKind> kinds, std::vector<OutlineStep>& steps) {
-  if (kinds.empty() || kinds.size() > kMostPlannedKinds) return plan_steps(kinds, steps);
+// The plan of an area's kinds, taken from an earlier area with the same kinds where there was one. Kinds too long to
+// be kept are planned into `own`.
+const TobzDeviceState::PlannedSteps& plan_area_steps(std::span<const PathKind> kinds,
+                                                     TobzDeviceState::PlannedSteps& own) {
+  if (kinds.empty() || kinds.size() > kMostPlannedKinds) {
+    own.kinds.assign(kinds.begin(), kinds.end());
+    plan_steps(kinds, own);
+    return own;
+  }
   std::vector<TobzDeviceState::PlannedSteps>& slots = device_state.planned_steps;
   if (slots.empty()) slots.resize(kPlannedSlots);
   TobzDeviceState::PlannedSteps& slot = slots[slot_of(kinds)];
-  if (!same_items(kinds, slot.kinds)) {
+  if (!same_items<PathKind>(kinds, slot.kinds)) {
     slot.kinds.assign(kinds.begin(), kinds.end());
-    plan_steps(kinds, slot.steps);
+    plan_steps(kinds, slot);
   }
-  steps = slot.steps;
+  return slot;
 }
 
 // `converted` holds the outline's points as the writer takes them.
@@ -147,7 +171,27 @@ void send_steps(std::span<const OutlineStep> steps, const TobzPoint* converted, 
     } else {
       to_writer<cgiPolyline>(count, converted + step.first);
     }
-    poll_work(count / 8);
+    poll_work(work_of_run(count));
+  }
+}
+
+// The same for planned steps. When all of their work can be reported without reaching a question to the host, it is
+// reported at once, which asks nothing either, and the steps are sent without counting.
+void send_planned(const TobzDeviceState::PlannedSteps& plan, const TobzPoint* converted, PathUse use) {
+  if (poll_state.work_left - plan.work < 0) return send_steps(plan.steps, converted, use);
+  poll_state.work_left -= plan.work;
+  const TobzHandle& writer = *G_Dvid;
+  for (const OutlineStep& step : plan.steps) {
+    if (step.count == 0) {
+      if (use == PathUse::kArea) call_slot<cgiNewRegion>(&writer);
+      continue;
+    }
+    const auto count = static_cast<int16_t>(step.count);
+    if (step.curved) {
+      call_slot<cgiPolyBezier>(&writer, &count, converted + step.first, &kCurveDegree);
+    } else {
+      call_slot<cgiPolyline>(&writer, count, converted + step.first);
+    }
   }
 }
 
@@ -156,17 +200,19 @@ void send_steps(std::span<const OutlineStep> steps, const TobzPoint* converted, 
 bool send_within_range(const Outline& outline, PathUse use) {
   TobzDeviceState::SentArea& area = device_state.sent_area;
   if (use == PathUse::kArea) {
-    area.points.assign(outline.points.begin(), outline.points.end());
-    area.kinds.assign(outline.kinds.begin(), outline.kinds.end());
-    area.in_range = convert(outline.points, area.converted);
-    if (!area.in_range) return false;
-    plan_area_steps(outline.kinds, area.steps);
-    send_steps(area.steps, area.converted.data(), use);
+    const size_t size = outline.points.size();
+    if (area.points.size() < size) area.points.resize(size);
+    area.size = size;
+    area.plan = nullptr;
+    if (!convert(outline.points, area.converted, area.points.data())) return false;
+    area.plan = &plan_area_steps(outline.kinds, area.own);
+    send_planned(*area.plan, area.converted.data(), use);
     return true;
   }
-  if (same_items<IntPoint>(outline.points, area.points) && same_items(outline.kinds, area.kinds)) {
-    if (area.in_range) send_steps(area.steps, area.converted.data(), use);
-    return area.in_range;
+  if (area.plan && same_items<IntPoint>(outline.points, std::span(area.points).first(area.size)) &&
+      same_items<PathKind>(outline.kinds, area.plan->kinds)) {
+    send_planned(*area.plan, area.converted.data(), use);
+    return true;
   }
   return send_converted(outline.points, outline.kinds, use);
 }
@@ -228,7 +274,7 @@ TobzColor psdv_color(const DevColor& color) {
 bool send_converted(std::span<const IntPoint> points, std::span<const PathKind> kinds, PathUse use) {
   if (!convert(points, device_state.run)) return false;
   plan_steps(kinds, device_state.steps);
-  send_steps(device_state.steps, device_state.run.data(), use);
+  send_planned(device_state.steps, device_state.run.data(), use);
   return true;
 }
 

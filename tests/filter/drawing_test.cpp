@@ -30,6 +30,24 @@ TEST(Paths, LongRunsAreSplitWithoutAGap) {
   EXPECT_THAT(curves, ElementsAre(StartsWith("PolyBezier 0,0 1,9"), "PolyBezier 3,3 1,9 2,9 3,3"));
 }
 
+// Sending long runs reports their work as it goes, so the host is asked whether to go on between the runs of one
+// figure, and not only at the next call of the device.
+TEST(Paths, LongRunsAskTheHostBetweenThem) {
+  TestHost host;
+  host.wants_to_cancel = [&] {
+    host.recording.calls.emplace_back("Asked");
+    return false;
+  };
+  const Lines calls = host.draw("0 0 moveto 1 1 131068 { dup 2 mod exch 100 mod lineto } for fill",
+                                {"BeginFigure", "EndFigure", "Polyline", "Asked"});
+  const auto figure = std::ranges::find(calls, "BeginFigure");
+  ASSERT_NE(figure, calls.end());
+  const auto asked = std::find(figure, calls.end(), "Asked");
+  ASSERT_NE(asked, calls.end());
+  EXPECT_LT(asked, std::find(figure, calls.end(), "EndFigure"));
+  EXPECT_TRUE(asked[-1].starts_with("Polyline") && asked[1].starts_with("Polyline"));
+}
+
 TEST(Paths, FarGeometryIsCutAtTheWritersRange) {
   TestHost host;
   EXPECT_THAT(host.draw("0 0 moveto 1000000 400000 lineto 0 100 lineto stroke", {"Polyline"}),
