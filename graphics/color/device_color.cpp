@@ -55,24 +55,31 @@ PlainColor last_plain_color;
 bool is_null(const PSObject& object) { return object.type == PSTYPE_NULL; }
 
 bool runs_no_procedure(const CSpace& space) {
-  return !space.base && std::ranges::all_of(gxs->transfer, is_null) && is_null(gxs->black_generation) &&
-         is_null(gxs->undercolor_removal);
+  const auto& transfer = gxs->transfer;
+  return !space.base && is_null(transfer[0]) && is_null(transfer[1]) && is_null(transfer[2]) && is_null(transfer[3]) &&
+         is_null(gxs->black_generation) && is_null(gxs->undercolor_removal);
+}
+
+// Works the colour out, and keeps it if it is plain.
+[[gnu::noinline]] int work_out_color(DevColorModel model, DevColor* intensities) {
+  const CSpace& space = *gxs->color_space;
+  const bool is_plain = runs_no_procedure(space);
+  const auto current = model == DEVMODEL_CMYK ? pscurcmykcolor : model == DEVMODEL_RGB ? pscurrgbcolor : pscurgray;
+  Color color;
+  if (current(&color) || to_intensities(color, model, intensities)) return 1;
+  if (is_plain) last_plain_color = {model, space.family, space.component_count, space.components, *intensities, true};
+  return 0;
 }
 
 // A model that is none of the three gets no intensities: the record keeps what it had.
 int color_in_model(DevColorModel model, DevColor* intensities) {
   if (model != DEVMODEL_RGB && model != DEVMODEL_CMYK && model != DEVMODEL_GRAY) return 0;
   const CSpace& space = *gxs->color_space;
-  const bool is_plain = runs_no_procedure(space);
-  if (is_plain && last_plain_color.matches(model, space)) {
+  if (last_plain_color.matches(model, space) && runs_no_procedure(space)) {
     *intensities = last_plain_color.intensities;
     return 0;
   }
-  const auto current = model == DEVMODEL_CMYK ? pscurcmykcolor : model == DEVMODEL_RGB ? pscurrgbcolor : pscurgray;
-  Color color;
-  if (current(&color) || to_intensities(color, model, intensities)) return 1;
-  if (is_plain) last_plain_color = {model, space.family, space.component_count, space.components, *intensities, true};
-  return 0;
+  return work_out_color(model, intensities);
 }
 
 uint16_t level(int step, int steps) { return static_cast<uint16_t>(step * kFullLevel / std::max(steps - 1, 1)); }
