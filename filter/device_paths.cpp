@@ -30,6 +30,7 @@ bool has_avx2() {
 // Four points at a time, on a processor that can: each coordinate goes into its field as the loop below writes it.
 // A coordinate lies within the range when adding 32768 to it leaves it below 65536, so the sums are gathered and their
 // high halves tested once. Answers whether some point lies outside.
+template <bool kCopies>
 __attribute__((target("avx2"))) bool convert_by_fours(const IntPoint*& point, const IntPoint* end, TobzPoint*& out,
                                                       IntPoint*& copy) {
   const __m256i shift = _mm256_set1_epi32(-INT16_MIN);
@@ -40,7 +41,7 @@ __attribute__((target("avx2"))) bool convert_by_fours(const IntPoint*& point, co
     sums = _mm256_or_si256(sums, _mm256_add_epi32(four, shift));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_cvtepu32_epi64(_mm_loadu_si128(pairs)));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2), _mm256_cvtepu32_epi64(_mm_loadu_si128(pairs + 1)));
-    if (copy) {
+    if constexpr (kCopies) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(copy), four);
       copy += 4;
     }
@@ -52,6 +53,7 @@ __attribute__((target("avx2"))) bool convert_by_fours(const IntPoint*& point, co
 // Writes each point as the writer takes it, so far as all lie within its range, and answers whether they do. The test
 // is gathered over all points rather than taken at each, since nearly every outline lies within the range. A `copy`
 // with room for the points gets them as they are.
+template <bool kCopies = false>
 bool convert(std::span<const IntPoint> points, std::vector<TobzPoint>& converted, IntPoint* copy = nullptr) {
   if (converted.size() < points.size()) converted.resize(points.size());
   TobzPoint* out = converted.data();
@@ -59,7 +61,7 @@ bool convert(std::span<const IntPoint> points, std::vector<TobzPoint>& converted
   const IntPoint* const end = point + points.size();
   bool is_beyond = false;
 #if defined(__x86_64__)
-  if (has_avx2()) is_beyond = convert_by_fours(point, end, out, copy);
+  if (has_avx2()) is_beyond = convert_by_fours<kCopies>(point, end, out, copy);
 #endif
 #if defined(__SSE2__)
   static_assert(sizeof(IntPoint) == 8 && sizeof(TobzPoint) == 16 && offsetof(TobzPoint, y) == 8);
@@ -72,7 +74,7 @@ bool convert(std::span<const IntPoint> points, std::vector<TobzPoint>& converted
     beyond = _mm_or_si128(beyond, _mm_or_si128(_mm_cmplt_epi32(pair, low), _mm_cmpgt_epi32(pair, high)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(pair, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 1), _mm_unpackhi_epi32(pair, zero));
-    if (copy) {
+    if constexpr (kCopies) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(copy), pair);
       copy += 2;
     }
@@ -83,7 +85,7 @@ bool convert(std::span<const IntPoint> points, std::vector<TobzPoint>& converted
     is_beyond |= !is_in_writer_range(*point);
     out->x.integer = static_cast<int16_t>(point->x);
     out->y.integer = static_cast<int16_t>(point->y);
-    if (copy) *copy++ = *point;
+    if constexpr (kCopies) *copy++ = *point;
   }
   return !is_beyond;
 }
@@ -204,7 +206,7 @@ bool send_within_range(const Outline& outline, PathUse use) {
     if (area.points.size() < size) area.points.resize(size);
     area.size = size;
     area.plan = nullptr;
-    if (!convert(outline.points, area.converted, area.points.data())) return false;
+    if (!convert<true>(outline.points, area.converted, area.points.data())) return false;
     area.plan = &plan_area_steps(outline.kinds, area.own);
     send_planned(*area.plan, area.converted.data(), use);
     return true;
