@@ -130,6 +130,8 @@ int paint_color(DevColor* color) {
   return 0;
 }
 
+bool color_is_plain() { return runs_no_procedure(*gxs->color_space); }
+
 int pstransfer(int which, float* value) {
   return gxs->transfer[which].type != PSTYPE_NULL && apply_function(gxs->transfer[which], *value, value);
 }

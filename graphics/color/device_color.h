@@ -19,6 +19,10 @@ VEK_EXPORT int psinatcolor(DevColor* color);
 // The current colour as lines, polygons and masks carry it: intensities, or a pen where the device needs one.
 int paint_color(DevColor* color);
 
+// Whether the current colour is worked out without any procedure of the document's, so that paint_color answers the
+// same again until the graphics state or the device changes.
+bool color_is_plain();
+
 // Passes a value through the red, green, blue (0 to 2) or gray transfer function.
 int pstransfer(int which, float* value);
 

@@ -134,10 +134,12 @@ int fill_own_path(FillRule rule, Path& path, IntPath& points) {
   return paints && fill_path(polygon, points, path, [&]() -> Path& { return path; });
 }
 
-int fill_placed_outline(FillRule rule, const PlacedOutline& placed, Path& path, IntPath& points) {
+int fill_placed_outline(FillRule rule, const PlacedOutline& placed, Path& path, IntPath& points,
+                        std::optional<DevColor>* color) {
   FillPolygon polygon{rule};
   bool paints;
   if (take_fill_color(polygon, paints, [] { return false; })) return 1;
+  if (color && paints) *color = polygon.color;
   return paints && fill_placed(polygon, placed, path, points);
 }
 
