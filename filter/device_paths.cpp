@@ -152,7 +152,13 @@ const TobzDeviceState::PlannedSteps& plan_area_steps(std::span<const PathKind> k
   }
   std::vector<TobzDeviceState::PlannedSteps>& slots = device_state.planned_steps;
   if (slots.empty()) slots.resize(kPlannedSlots);
-  TobzDeviceState::PlannedSteps& slot = slots[slot_of(kinds)];
+  // Each sequence may lie in its slot or in that slot's partner; the one last used is kept in its own slot, and the
+  // other makes way for a new one.
+  const size_t at = slot_of(kinds);
+  TobzDeviceState::PlannedSteps& slot = slots[at];
+  if (same_items<PathKind>(kinds, slot.kinds)) return slot;
+  TobzDeviceState::PlannedSteps& partner = slots[at ^ 1];
+  std::swap(slot, partner);
   if (!same_items<PathKind>(kinds, slot.kinds)) {
     slot.kinds.assign(kinds.begin(), kinds.end());
     plan_steps(kinds, slot);
