@@ -83,7 +83,7 @@ bool needs_flattening(FillRoute route) { return route != FillRoute::kDevice || !
 
 int send_points(FillPolygon& polygon, FillRoute route, IntPath& points, std::span<const PathAttachment> attachments) {
   polygon.outline = {points.points, points.kinds, attachments};
-  return pspoly(polygon, route);
+  return route == FillRoute::kDevice ? psplyout(polygon) : pspoly(polygon, route);
 }
 
 // Sends the polygon made of `points`. The device's rescale rewrites the points that it is sent, so when it would change
