@@ -61,9 +61,9 @@ bool runs_no_procedure(const CSpace& space) {
 }
 
 // Works the colour out, and keeps it if it is plain.
-[[gnu::noinline]] int work_out_color(DevColorModel model, DevColor* intensities) {
+[[gnu::noinline]] int work_out_color(DevColorModel model, DevColor* intensities, bool& is_plain) {
   const CSpace& space = *gxs->color_space;
-  const bool is_plain = runs_no_procedure(space);
+  is_plain = runs_no_procedure(space);
   const auto current = model == DEVMODEL_CMYK ? pscurcmykcolor : model == DEVMODEL_RGB ? pscurrgbcolor : pscurgray;
   Color color;
   if (current(&color) || to_intensities(color, model, intensities)) return 1;
@@ -71,15 +71,16 @@ bool runs_no_procedure(const CSpace& space) {
   return 0;
 }
 
-// A model that is none of the three gets no intensities: the record keeps what it had.
-int color_in_model(DevColorModel model, DevColor* intensities) {
+// A model that is none of the three gets no intensities: the record keeps what it had, and no procedure runs.
+int color_in_model(DevColorModel model, DevColor* intensities, bool& is_plain) {
+  is_plain = true;
   if (model != DEVMODEL_RGB && model != DEVMODEL_CMYK && model != DEVMODEL_GRAY) return 0;
   const CSpace& space = *gxs->color_space;
   if (last_plain_color.matches(model, space) && runs_no_procedure(space)) {
     *intensities = last_plain_color.intensities;
     return 0;
   }
-  return work_out_color(model, intensities);
+  return work_out_color(model, intensities, is_plain);
 }
 
 uint16_t level(int step, int steps) { return static_cast<uint16_t>(step * kFullLevel / std::max(steps - 1, 1)); }
@@ -118,19 +119,25 @@ int nearest_pen(const DevColor& color) {
 
 }  // namespace
 
-int psnatcolor(DevColor* color) { return color_in_model(gxc->color_model, color); }
+int psnatcolor(DevColor* color) {
+  bool is_plain;
+  return color_in_model(gxc->color_model, color, is_plain);
+}
 
 int psinatcolor(DevColor* color) {
-  return trap_guard(1, [color] { return color_in_model(gxc->image_color_model, color); });
+  return trap_guard(1, [color] {
+    bool is_plain;
+    return color_in_model(gxc->image_color_model, color, is_plain);
+  });
 }
 
-int paint_color(DevColor* color) {
-  if (psnatcolor(color)) return 1;
+int paint_color(DevColor* color, bool* is_plain) {
+  bool plain;
+  if (color_in_model(gxc->color_model, color, plain)) return 1;
   if (!gxc->has(DCAP_INTENSITY)) (*color)[0] = static_cast<uint16_t>(psgetclrindex(*color));
+  if (is_plain) *is_plain = plain;
   return 0;
 }
-
-bool color_is_plain() { return runs_no_procedure(*gxs->color_space); }
 
 int pstransfer(int which, float* value) {
   return gxs->transfer[which].type != PSTYPE_NULL && apply_function(gxs->transfer[which], *value, value);

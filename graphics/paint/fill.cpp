@@ -69,11 +69,11 @@ int draw_span(Segment span, const DevColor& color) {
 // no-paint flag or when `is_empty`, and both are asked again once the colour is taken, since the document's colour
 // procedures may have changed the graphics state.
 template <typename IsEmpty>
-int take_fill_color(FillPolygon& polygon, bool& paints, IsEmpty is_empty) {
+int take_fill_color(FillPolygon& polygon, bool& paints, IsEmpty is_empty, bool* is_plain = nullptr) {
   const auto has_nothing_to_paint = [&] { return gxs->no_paint || is_empty(); };
   paints = false;
   if (has_nothing_to_paint()) return 0;
-  if (paint_color(&polygon.color)) return 1;
+  if (paint_color(&polygon.color, is_plain)) return 1;
   paints = !has_nothing_to_paint();
   return 0;
 }
@@ -135,11 +135,13 @@ int fill_own_path(FillRule rule, Path& path, IntPath& points) {
 }
 
 int fill_placed_outline(FillRule rule, const PlacedOutline& placed, Path& path, IntPath& points,
-                        std::optional<DevColor>* color) {
+                        std::optional<DevColor>* plain_color) {
   FillPolygon polygon{rule};
-  bool paints;
-  if (take_fill_color(polygon, paints, [] { return false; })) return 1;
-  if (color && paints) *color = polygon.color;
+  bool paints, is_plain = false;
+  if (take_fill_color(
+          polygon, paints, [] { return false; }, &is_plain))
+    return 1;
+  if (plain_color && paints && is_plain) *plain_color = polygon.color;
   return paints && fill_placed(polygon, placed, path, points);
 }
 

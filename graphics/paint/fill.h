@@ -19,9 +19,10 @@ struct PlacedOutline {
 };
 
 // Fills the path that `placed` makes, as fill_own_path does. The path is made in `path` only when the fill needs more
-// than its integer points. A `color`, where one is given, gets the colour that the fill took, if it painted.
+// than its integer points. A `plain_color`, where one is given, gets the colour that the fill painted in if that was
+// plain, as paint_color says.
 int fill_placed_outline(FillRule rule, const PlacedOutline& placed, Path& path, IntPath& points,
-                        std::optional<DevColor>* color = nullptr);
+                        std::optional<DevColor>* plain_color = nullptr);
 
 // Draws a finished polygon of closed, flat contours by whichever route the device needs. Its points may be changed.
 int pspoly(FillPolygon& polygon);

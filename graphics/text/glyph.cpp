@@ -162,9 +162,8 @@ int psglyphfill(const Outline& outline, bool point_for_point, Point origin, Path
   points.kinds.clear();
   const ScopedValue filling(psc->glyph_fill, 1);
   // A plain colour stays as the fill took it, since nothing of the document's runs before the edge takes it again.
-  const bool is_plain = color_is_plain();
   std::optional<DevColor> fill_color;
-  if (is_placed ? fill_placed_outline(FillRule::kNonzero, placed, path, points, is_plain ? &fill_color : nullptr)
+  if (is_placed ? fill_placed_outline(FillRule::kNonzero, placed, path, points, &fill_color)
                 : fill_own_path(FillRule::kNonzero, path, points)) {
     return 1;
   }
