@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "filter/writer_library.h"
 #include "graphics/device.h"
 #include "graphics/path/path.h"
+#include "streams/current_import.h"
 
 // Writer glyph codes (vek/glyph_codes.h) by character code.
 using GlyphCodes = std::array<uint16_t, kEncodingSize>;
@@ -138,7 +140,12 @@ int abort_import(int code);
 int report_and_abort(int code);
 
 // Asks the host and the writer whether to go on, and aborts the import if not. Answers nonzero once it is aborted.
-int check_for_abort();
+// Both devices ask before every call, so it is inline.
+inline int check_for_abort() {
+  if (device_state.abort_code) return 1;
+  const int code = chk_esc(*G_Interp);
+  return code ? report_and_abort(code) : 0;
+}
 
 // What both devices do around each call: check first, and take want of memory for the end of the import.
 template <class Body>
