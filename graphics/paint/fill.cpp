@@ -86,12 +86,19 @@ int send_points(FillPolygon& polygon, FillRoute route, IntPath& points, std::spa
   return route == FillRoute::kDevice ? psplyout(polygon) : pspoly(polygon, route);
 }
 
+// Sends a copy of `points`, out of line, so that the common route without one needs no room for it.
+[[gnu::noinline]] int send_copy(FillPolygon& polygon, FillRoute route, const IntPath& points,
+                                std::span<const PathAttachment> attachments) {
+  IntPath rescaled = points;
+  return send_points(polygon, route, rescaled, attachments);
+}
+
 // Sends the polygon made of `points`. The device's rescale rewrites the points that it is sent, so when it would change
 // them the device is sent a copy, and `points` stay as they were made for whatever the caller draws of them next.
+
 int send_fill(FillPolygon& polygon, FillRoute route, IntPath& points, std::span<const PathAttachment> attachments) {
   if (gxs->x_output_scale != kUnitOutputScale || gxs->y_output_scale != kUnitOutputScale) {
-    IntPath rescaled = points;
-    return send_points(polygon, route, rescaled, attachments);
+    return send_copy(polygon, route, points, attachments);
   }
   return send_points(polygon, route, points, attachments);
 }
