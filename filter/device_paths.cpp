@@ -27,25 +27,41 @@ bool has_avx2() {
   return has;
 }
 
-// Four points at a time, on a processor that can: each coordinate goes into its field as the loop below writes it.
-// A coordinate lies within the range when adding 32768 to it leaves it below 65536, so the sums are gathered and their
-// high halves tested once. Answers whether some point lies outside.
+// Converts the four points at `point`, on a processor that can: each coordinate goes into its field as the loop
+// below writes it. A coordinate lies within the range when adding 32768 to it leaves it below 65536, so the sums are
+// gathered in `sums`.
+template <bool kCopies>
+__attribute__((target("avx2"))) inline void convert_four(const IntPoint* point, TobzPoint* out, IntPoint* copy,
+                                                         __m256i& sums) {
+  const auto* const pairs = reinterpret_cast<const __m128i*>(point);
+  const __m256i four = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(point));
+  sums = _mm256_or_si256(sums, _mm256_add_epi32(four, _mm256_set1_epi32(-INT16_MIN)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_cvtepu32_epi64(_mm_loadu_si128(pairs)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2), _mm256_cvtepu32_epi64(_mm_loadu_si128(pairs + 1)));
+  if constexpr (kCopies) _mm256_storeu_si256(reinterpret_cast<__m256i*>(copy), four);
+}
+
+// Four points at a time, and eight while there are so many, so that the loop's own steps are spread over more points.
+// Answers whether some point lies outside the range.
 template <bool kCopies>
 __attribute__((target("avx2"))) bool convert_by_fours(const IntPoint*& point, const IntPoint* end, TobzPoint*& out,
                                                       IntPoint*& copy) {
-  const __m256i shift = _mm256_set1_epi32(-INT16_MIN);
   __m256i sums = _mm256_setzero_si256();
-  for (; end - point >= 4; point += 4, out += 4) {
-    const auto* const pairs = reinterpret_cast<const __m128i*>(point);
-    const __m256i four = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(point));
-    sums = _mm256_or_si256(sums, _mm256_add_epi32(four, shift));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_cvtepu32_epi64(_mm_loadu_si128(pairs)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2), _mm256_cvtepu32_epi64(_mm_loadu_si128(pairs + 1)));
-    if constexpr (kCopies) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(copy), four);
-      copy += 4;
-    }
+  const size_t count = static_cast<size_t>(end - point);
+  // Without a copy there is no room to point into.
+  const auto copy_at = [&](size_t at) { return kCopies ? copy + at : nullptr; };
+  size_t at = 0;
+  for (; at + 8 <= count; at += 8) {
+    convert_four<kCopies>(point + at, out + at, copy_at(at), sums);
+    convert_four<kCopies>(point + at + 4, out + at + 4, copy_at(at + 4), sums);
   }
+  if (at + 4 <= count) {
+    convert_four<kCopies>(point + at, out + at, copy_at(at), sums);
+    at += 4;
+  }
+  point += at;
+  out += at;
+  if constexpr (kCopies) copy += at;
   return !_mm256_testz_si256(sums, _mm256_set1_epi32(~0xffff));
 }
 #endif

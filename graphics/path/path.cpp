@@ -31,16 +31,28 @@ bool has_avx2() {
   return has;
 }
 
-// The single-precision steps of copy_int_placed for four points at a time, on a processor that can.
+// The single-precision steps of copy_int_placed for the four points at `point`, on a processor that can.
+__attribute__((target("avx2"))) inline void place_four(IntPoint* point, __m256 shift) {
+  auto* const four = reinterpret_cast<__m256i*>(point);
+  const __m256 sum = _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_loadu_si256(four)), shift);
+  const __m256 beyond = _mm256_cmp_ps(sum, _mm256_set1_ps(2147483648.0f), _CMP_GE_OQ);
+  _mm256_storeu_si256(four, _mm256_xor_si256(_mm256_cvttps_epi32(sum), _mm256_castps_si256(beyond)));
+}
+
+// Four points at a time, and eight while there are so many, so that the loop's own steps are spread over more points.
 __attribute__((target("avx2"))) void place_by_fours(IntPoint*& point, IntPoint* end, Point offset) {
   const __m256 shift = _mm256_setr_ps(offset.x, offset.y, offset.x, offset.y, offset.x, offset.y, offset.x, offset.y);
-  const __m256 bound = _mm256_set1_ps(2147483648.0f);
-  for (; end - point >= 4; point += 4) {
-    auto* const four = reinterpret_cast<__m256i*>(point);
-    const __m256 sum = _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_loadu_si256(four)), shift);
-    _mm256_storeu_si256(
-        four, _mm256_xor_si256(_mm256_cvttps_epi32(sum), _mm256_castps_si256(_mm256_cmp_ps(sum, bound, _CMP_GE_OQ))));
+  const size_t count = static_cast<size_t>(end - point);
+  size_t at = 0;
+  for (; at + 8 <= count; at += 8) {
+    place_four(point + at, shift);
+    place_four(point + at + 4, shift);
   }
+  if (at + 4 <= count) {
+    place_four(point + at, shift);
+    at += 4;
+  }
+  point += at;
 }
 #endif
 

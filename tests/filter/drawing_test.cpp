@@ -58,11 +58,22 @@ TEST(Paths, FarGeometryIsCutAtTheWritersRange) {
   EXPECT_THAT(host.draw("-1e6 5 2e6 1e9 rectclip", {"ClipRectangle"}), Contains("ClipRectangle -32768,4 32767,32767"));
 }
 
+// Wherever the point lies among the others, which the conversion takes eight, four, two or one at a time.
 TEST(Paths, PointsBeyondTheWritersRangeAreNeverSent) {
   // Outside an import there is no writer, so anything sent here would not return.
-  const IntPoint points[] = {{0, 0}, {9, 9}, {32768, 5}};
-  const PathKind kinds[] = {PATH_MOVETO, PATH_LINETO, PATH_LINETO};
-  for (const PathUse use : {PathUse::kStroke, PathUse::kArea}) EXPECT_FALSE(send_converted(points, kinds, use));
+  for (size_t size = 1; size <= 14; ++size) {
+    for (size_t beyond = 0; beyond < size; ++beyond) {
+      for (const IntPoint far : {IntPoint{32768, 5}, IntPoint{5, -32769}, IntPoint{INT32_MIN, 0}}) {
+        std::vector<IntPoint> points(size, IntPoint{9, -9});
+        std::vector<PathKind> kinds(size, PATH_LINETO);
+        kinds[0] = PATH_MOVETO;
+        points[beyond] = far;
+        for (const PathUse use : {PathUse::kStroke, PathUse::kArea}) {
+          EXPECT_FALSE(send_converted(points, kinds, use)) << size << " " << beyond;
+        }
+      }
+    }
+  }
 }
 
 // Areas that come again take their runs from the first of their kind; each is still sent with its own points and runs.
