@@ -71,15 +71,21 @@ bool runs_no_procedure(const CSpace& space) {
   return 0;
 }
 
+// The remembered intensities of the current colour in a model, if they are those of a plain colour that is current.
+// Only colours in the three models are remembered, so the model needs no other test.
+const DevColor* remembered_color(DevColorModel model) {
+  const CSpace& space = *gxs->color_space;
+  return last_plain_color.matches(model, space) && runs_no_procedure(space) ? &last_plain_color.intensities : nullptr;
+}
+
 // A model that is none of the three gets no intensities: the record keeps what it had, and no procedure runs.
 int color_in_model(DevColorModel model, DevColor* intensities, bool& is_plain) {
   is_plain = true;
-  if (model != DEVMODEL_RGB && model != DEVMODEL_CMYK && model != DEVMODEL_GRAY) return 0;
-  const CSpace& space = *gxs->color_space;
-  if (last_plain_color.matches(model, space) && runs_no_procedure(space)) {
-    *intensities = last_plain_color.intensities;
+  if (const DevColor* remembered = remembered_color(model)) {
+    *intensities = *remembered;
     return 0;
   }
+  if (model != DEVMODEL_RGB && model != DEVMODEL_CMYK && model != DEVMODEL_GRAY) return 0;
   return work_out_color(model, intensities, is_plain);
 }
 
@@ -132,8 +138,12 @@ int psinatcolor(DevColor* color) {
 }
 
 int paint_color(DevColor* color, bool* is_plain) {
-  bool plain;
-  if (color_in_model(gxc->color_model, color, plain)) return 1;
+  bool plain = true;
+  if (const DevColor* remembered = remembered_color(gxc->color_model)) {
+    *color = *remembered;
+  } else if (color_in_model(gxc->color_model, color, plain)) {
+    return 1;
+  }
   if (!gxc->has(DCAP_INTENSITY)) (*color)[0] = static_cast<uint16_t>(psgetclrindex(*color));
   if (is_plain) *is_plain = plain;
   return 0;
