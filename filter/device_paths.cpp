@@ -204,7 +204,8 @@ void send_steps(std::span<const OutlineStep> steps, const TobzPoint* converted, 
 void send_planned(const TobzDeviceState::PlannedSteps& plan, const TobzPoint* converted, PathUse use) {
   if (poll_state.work_left - plan.work < 0) return send_steps(plan.steps, converted, use);
   poll_state.work_left -= plan.work;
-  const TobzHandle& writer = *G_Dvid;
+  // The writer's handle stays as it is for the whole import.
+  const TobzHandle writer = *G_Dvid;
   for (const OutlineStep& step : plan.steps) {
     if (step.count == 0) {
       if (use == PathUse::kArea) call_slot<cgiNewRegion>(&writer);
