@@ -242,8 +242,8 @@ bool send_within_range(const Outline& outline, PathUse use) {
   return send_converted(outline.points, outline.kinds, use);
 }
 
-void send_fill_rule(FillRule rule) {
-  to_writer<cgiFillRule>(rule == FillRule::kEvenOdd ? TOBZ_FILL_EVEN_ODD : TOBZ_FILL_NONZERO);
+void send_fill_rule(FillRule rule, const TobzHandle* writer = G_Dvid) {
+  call_slot<cgiFillRule>(writer, rule == FillRule::kEvenOdd ? TOBZ_FILL_EVEN_ODD : TOBZ_FILL_NONZERO);
 }
 
 void switch_region(int16_t region, int16_t state) { to_writer<cgiClipRegionIndicator>(&region, &state); }
@@ -311,20 +311,23 @@ void psdv_pathout(const Outline& outline, PathUse use) {
   if (!send_converted(confined.points, confined.kinds, use)) report_and_abort(VEK_ERROR_WRITER_VALUE);
 }
 
+// Both go through a copy of the writer's handle, which stays the same for the whole import.
 void send_polyline(const PolyLine& line) {
-  to_writer<cgiLineWidth>(by_address(saturate<int16_t>(line.width)));
-  to_writer<cgiLineColour>(by_address(psdv_color(line.color)));
-  to_writer<cgiLineCap>(static_cast<int16_t>(line.cap));
-  to_writer<cgiLineJoin>(static_cast<int16_t>(line.join));
+  const TobzHandle writer = *G_Dvid;
+  call_slot<cgiLineWidth>(&writer, by_address(saturate<int16_t>(line.width)));
+  call_slot<cgiLineColour>(&writer, by_address(psdv_color(line.color)));
+  call_slot<cgiLineCap>(&writer, static_cast<int16_t>(line.cap));
+  call_slot<cgiLineJoin>(&writer, static_cast<int16_t>(line.join));
   psdv_pathout(line.outline, PathUse::kStroke);
 }
 
 void send_polygon(const FillPolygon& polygon) {
-  if (!device_state.image_fill) to_writer<cgiFillColour>(by_address(psdv_color(polygon.color)));
-  to_writer<cgiBeginFigure>();
-  send_fill_rule(polygon.rule);
+  const TobzHandle writer = *G_Dvid;
+  if (!device_state.image_fill) call_slot<cgiFillColour>(&writer, by_address(psdv_color(polygon.color)));
+  call_slot<cgiBeginFigure>(&writer);
+  send_fill_rule(polygon.rule, &writer);
   psdv_pathout(polygon.outline, PathUse::kArea);
-  to_writer<cgiEndFigure>();
+  call_slot<cgiEndFigure>(&writer);
 }
 
 void send_clip(const ClipRequest& clip) {
