@@ -22,10 +22,8 @@ constexpr size_t kMaxRunPoints = INT16_MAX;
 static_assert((kMaxRunPoints - 1) % kCurveDegree == 0);
 
 #if defined(__x86_64__)
-bool has_avx2() {
-  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-  return has;
-}
+// Asked once, as the library loads.
+const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 
 // Converts the four points at `point`, on a processor that can: each coordinate goes into its field as the loop
 // below writes it. A coordinate lies within the range when adding 32768 to it leaves it below 65536, so the sums are
@@ -77,7 +75,7 @@ bool convert(std::span<const IntPoint> points, std::vector<TobzPoint>& converted
   const IntPoint* const end = point + points.size();
   bool is_beyond = false;
 #if defined(__x86_64__)
-  if (has_avx2()) is_beyond = convert_by_fours<kCopies>(point, end, out, copy);
+  if (kHasAvx2) is_beyond = convert_by_fours<kCopies>(point, end, out, copy);
 #endif
 #if defined(__SSE2__)
   static_assert(sizeof(IntPoint) == 8 && sizeof(TobzPoint) == 16 && offsetof(TobzPoint, y) == 8);

@@ -26,10 +26,8 @@ constexpr float kWeedTolerance = 1e-6f;
 void poll_pass(const Path& path) { poll_bytes(path.points.size() * sizeof(PathPoint)); }
 
 #if defined(__x86_64__)
-bool has_avx2() {
-  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-  return has;
-}
+// Asked once, as the library loads.
+const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 
 // The single-precision steps of copy_int_placed for the four points at `point`, on a processor that can.
 __attribute__((target("avx2"))) inline void place_four(IntPoint* point, __m256 shift) {
@@ -387,7 +385,7 @@ void copy_int_placed(const Outline& outline, Point offset, IntPath& copy) {
   IntPoint* point = copy.points.data();
   IntPoint* const end = point + copy.points.size();
 #if defined(__x86_64__)
-  if (has_avx2()) place_by_fours(point, end, offset);
+  if (kHasAvx2) place_by_fours(point, end, offset);
 #endif
 #if defined(__SSE2__)
   // The same single-precision steps in one register. Truncation gives the lowest number for every sum beyond the range
