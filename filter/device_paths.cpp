@@ -180,8 +180,9 @@ const TobzDeviceState::PlannedSteps& plan_area_steps(std::span<const PathKind> k
   return slot;
 }
 
-// `converted` holds the outline's points as the writer takes them.
-void send_steps(std::span<const OutlineStep> steps, const TobzPoint* converted, PathUse use) {
+// `converted` holds the outline's points as the writer takes them. Out of line, as send_planned's own loop is the
+// common route.
+[[gnu::noinline]] void send_steps(std::span<const OutlineStep> steps, const TobzPoint* converted, PathUse use) {
   for (const OutlineStep& step : steps) {
     if (step.count == 0) {
       if (use == PathUse::kArea) to_writer<cgiNewRegion>();
