@@ -166,13 +166,18 @@ const TobzDeviceState::PlannedSteps& plan_area_steps(std::span<const PathKind> k
   }
   std::vector<TobzDeviceState::PlannedSteps>& slots = device_state.planned_steps;
   if (slots.empty()) slots.resize(kPlannedSlots);
-  // Each sequence may lie in its slot or in that slot's partner; the one last used is kept in its own slot, and the
-  // other makes way for a new one.
+  // Each sequence may lie in its slot or in one of the three others of its group of four. The one last used is kept in
+  // its own slot, where a new one goes too, and what it replaces there moves to the last of the group.
   const size_t at = slot_of(kinds);
   TobzDeviceState::PlannedSteps& slot = slots[at];
   if (same_items<PathKind>(kinds, slot.kinds)) return slot;
-  TobzDeviceState::PlannedSteps& partner = slots[at ^ 1];
-  std::swap(slot, partner);
+  for (const size_t other : {at ^ 1, at ^ 2}) {
+    if (same_items<PathKind>(kinds, slots[other].kinds)) {
+      std::swap(slot, slots[other]);
+      return slot;
+    }
+  }
+  std::swap(slot, slots[at ^ 3]);
   if (!same_items<PathKind>(kinds, slot.kinds)) {
     slot.kinds.assign(kinds.begin(), kinds.end());
     plan_steps(kinds, slot);
