@@ -7,7 +7,7 @@
 #include <vector>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "base/poll.h"
@@ -21,14 +21,62 @@ constexpr int16_t kCurveDegree = 3;
 constexpr size_t kMaxRunPoints = INT16_MAX;
 static_assert((kMaxRunPoints - 1) % kCurveDegree == 0);
 
+#if defined(__x86_64__)
+// Asked once, as the library loads.
+const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+
+// Converts the four points at `point`, on a processor that can: each coordinate goes into its field as the loop
+// below writes it. A coordinate lies within the range when adding 32768 to it leaves it below 65536, so the sums are
+// gathered in `sums`.
+template <bool kCopies>
+__attribute__((target("avx2"))) inline void convert_four(const IntPoint* point, TobzPoint* out, IntPoint* copy,
+                                                         __m256i& sums) {
+  const auto* const pairs = reinterpret_cast<const __m128i*>(point);
+  const __m256i four = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(point));
+  sums = _mm256_or_si256(sums, _mm256_add_epi32(four, _mm256_set1_epi32(-INT16_MIN)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_cvtepu32_epi64(_mm_loadu_si128(pairs)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2), _mm256_cvtepu32_epi64(_mm_loadu_si128(pairs + 1)));
+  if constexpr (kCopies) _mm256_storeu_si256(reinterpret_cast<__m256i*>(copy), four);
+}
+
+// Four points at a time, and eight while there are so many, so that the loop's own steps are spread over more points.
+// Answers whether some point lies outside the range.
+template <bool kCopies>
+__attribute__((target("avx2"))) bool convert_by_fours(const IntPoint*& point, const IntPoint* end, TobzPoint*& out,
+                                                      IntPoint*& copy) {
+  __m256i sums = _mm256_setzero_si256();
+  const size_t count = static_cast<size_t>(end - point);
+  // Without a copy there is no room to point into.
+  const auto copy_at = [&](size_t at) { return kCopies ? copy + at : nullptr; };
+  size_t at = 0;
+  for (; at + 8 <= count; at += 8) {
+    convert_four<kCopies>(point + at, out + at, copy_at(at), sums);
+    convert_four<kCopies>(point + at + 4, out + at + 4, copy_at(at + 4), sums);
+  }
+  if (at + 4 <= count) {
+    convert_four<kCopies>(point + at, out + at, copy_at(at), sums);
+    at += 4;
+  }
+  point += at;
+  out += at;
+  if constexpr (kCopies) copy += at;
+  return !_mm256_testz_si256(sums, _mm256_set1_epi32(~0xffff));
+}
+#endif
+
 // Writes each point as the writer takes it, so far as all lie within its range, and answers whether they do. The test
-// is gathered over all points rather than taken at each, since nearly every outline lies within the range.
-bool convert(std::span<const IntPoint> points, std::vector<TobzPoint>& converted) {
+// is gathered over all points rather than taken at each, since nearly every outline lies within the range. A `copy`
+// with room for the points gets them as they are.
+template <bool kCopies = false>
+bool convert(std::span<const IntPoint> points, std::vector<TobzPoint>& converted, IntPoint* copy = nullptr) {
   if (converted.size() < points.size()) converted.resize(points.size());
   TobzPoint* out = converted.data();
   const IntPoint* point = points.data();
   const IntPoint* const end = point + points.size();
   bool is_beyond = false;
+#if defined(__x86_64__)
+  if (kHasAvx2) is_beyond = convert_by_fours<kCopies>(point, end, out, copy);
+#endif
 #if defined(__SSE2__)
   static_assert(sizeof(IntPoint) == 8 && sizeof(TobzPoint) == 16 && offsetof(TobzPoint, y) == 8);
   // Two points at a time. Each coordinate goes into its field as its 32 bits and then a zero word; the field's 16-bit
@@ -40,20 +88,30 @@ bool convert(std::span<const IntPoint> points, std::vector<TobzPoint>& converted
     beyond = _mm_or_si128(beyond, _mm_or_si128(_mm_cmplt_epi32(pair, low), _mm_cmpgt_epi32(pair, high)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(pair, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 1), _mm_unpackhi_epi32(pair, zero));
+    if constexpr (kCopies) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(copy), pair);
+      copy += 2;
+    }
   }
-  is_beyond = _mm_movemask_epi8(beyond) != 0;
+  is_beyond |= _mm_movemask_epi8(beyond) != 0;
 #endif
   for (; point != end; ++point, ++out) {
     is_beyond |= !is_in_writer_range(*point);
     out->x.integer = static_cast<int16_t>(point->x);
     out->y.integer = static_cast<int16_t>(point->y);
+    if constexpr (kCopies) *copy++ = *point;
   }
   return !is_beyond;
 }
 
+// What sending a run of so many points reports to poll_work.
+constexpr int64_t work_of_run(int count) { return count / 8; }
+
 // Each run starts on the last point before it, so the writer can join them.
-void plan_steps(std::span<const PathKind> kinds, std::vector<OutlineStep>& steps) {
+void plan_steps(std::span<const PathKind> kinds, TobzDeviceState::PlannedSteps& plan) {
+  std::vector<OutlineStep>& steps = plan.steps;
   steps.clear();
+  plan.work = 0;
   const size_t size = kinds.size();
   for (size_t next = 0; next < size;) {
     const PathKind kind = kinds[next];
@@ -66,11 +124,12 @@ void plan_steps(std::span<const PathKind> kinds, std::vector<OutlineStep>& steps
     const size_t limit = std::min(size, first + kMaxRunPoints);
     while (next < limit && kinds[next] == kind) ++next;
     steps.push_back({static_cast<uint32_t>(first), static_cast<uint16_t>(next - first), kind == PATH_CURVETO});
+    plan.work += work_of_run(steps.back().count);
   }
 }
 
 template <class T>
-bool same_items(std::span<const T> items, const std::vector<T>& kept) {
+bool same_items(std::span<const T> items, std::span<const T> kept) {
   static_assert(std::has_unique_object_representations_v<T>);
   return items.size() == kept.size() &&
          (items.empty() || std::memcmp(items.data(), kept.data(), items.size_bytes()) == 0);
@@ -96,21 +155,39 @@ size_t slot_of(std::span<const PathKind> kinds) {
   return static_cast<size_t>(mixed >> 40) % kPlannedSlots;
 }
 
-// Plans the steps of an area into `steps`, taking them from an earlier area with the same kinds where there was one.
-void plan_area_steps(std::span<const PathKind> kinds, std::vector<OutlineStep>& steps) {
-  if (kinds.empty() || kinds.size() > kMostPlannedKinds) return plan_steps(kinds, steps);
+// The plan of an area's kinds, taken from an earlier area with the same kinds where there was one. Kinds too long to
+// be kept are planned into `own`.
+const TobzDeviceState::PlannedSteps& plan_area_steps(std::span<const PathKind> kinds,
+                                                     TobzDeviceState::PlannedSteps& own) {
+  if (kinds.empty() || kinds.size() > kMostPlannedKinds) {
+    own.kinds.assign(kinds.begin(), kinds.end());
+    plan_steps(kinds, own);
+    return own;
+  }
   std::vector<TobzDeviceState::PlannedSteps>& slots = device_state.planned_steps;
   if (slots.empty()) slots.resize(kPlannedSlots);
-  TobzDeviceState::PlannedSteps& slot = slots[slot_of(kinds)];
-  if (!same_items(kinds, slot.kinds)) {
-    slot.kinds.assign(kinds.begin(), kinds.end());
-    plan_steps(kinds, slot.steps);
+  // Each sequence may lie in its slot or in one of the three others of its group of four. The one last used is kept in
+  // its own slot, where a new one goes too, and what it replaces there moves to the last of the group.
+  const size_t at = slot_of(kinds);
+  TobzDeviceState::PlannedSteps& slot = slots[at];
+  if (same_items<PathKind>(kinds, slot.kinds)) return slot;
+  for (const size_t other : {at ^ 1, at ^ 2}) {
+    if (same_items<PathKind>(kinds, slots[other].kinds)) {
+      std::swap(slot, slots[other]);
+      return slot;
+    }
   }
-  steps = slot.steps;
+  std::swap(slot, slots[at ^ 3]);
+  if (!same_items<PathKind>(kinds, slot.kinds)) {
+    slot.kinds.assign(kinds.begin(), kinds.end());
+    plan_steps(kinds, slot);
+  }
+  return slot;
 }
 
-// `converted` holds the outline's points as the writer takes them.
-void send_steps(std::span<const OutlineStep> steps, const TobzPoint* converted, PathUse use) {
+// `converted` holds the outline's points as the writer takes them. Out of line, as send_planned's own loop is the
+// common route.
+[[gnu::noinline]] void send_steps(std::span<const OutlineStep> steps, const TobzPoint* converted, PathUse use) {
   for (const OutlineStep& step : steps) {
     if (step.count == 0) {
       if (use == PathUse::kArea) to_writer<cgiNewRegion>();
@@ -122,7 +199,28 @@ void send_steps(std::span<const OutlineStep> steps, const TobzPoint* converted, 
     } else {
       to_writer<cgiPolyline>(count, converted + step.first);
     }
-    poll_work(count / 8);
+    poll_work(work_of_run(count));
+  }
+}
+
+// The same for planned steps. When all of their work can be reported without reaching a question to the host, it is
+// reported at once, which asks nothing either, and the steps are sent without counting.
+void send_planned(const TobzDeviceState::PlannedSteps& plan, const TobzPoint* converted, PathUse use) {
+  if (poll_state.work_left - plan.work < 0) return send_steps(plan.steps, converted, use);
+  poll_state.work_left -= plan.work;
+  // The writer's handle stays as it is for the whole import.
+  const TobzHandle writer = *G_Dvid;
+  for (const OutlineStep& step : plan.steps) {
+    if (step.count == 0) {
+      if (use == PathUse::kArea) call_slot<cgiNewRegion>(&writer);
+      continue;
+    }
+    const auto count = static_cast<int16_t>(step.count);
+    if (step.curved) {
+      call_slot<cgiPolyBezier>(&writer, &count, converted + step.first, &kCurveDegree);
+    } else {
+      call_slot<cgiPolyline>(&writer, count, converted + step.first);
+    }
   }
 }
 
@@ -131,23 +229,25 @@ void send_steps(std::span<const OutlineStep> steps, const TobzPoint* converted, 
 bool send_within_range(const Outline& outline, PathUse use) {
   TobzDeviceState::SentArea& area = device_state.sent_area;
   if (use == PathUse::kArea) {
-    area.points.assign(outline.points.begin(), outline.points.end());
-    area.kinds.assign(outline.kinds.begin(), outline.kinds.end());
-    area.in_range = convert(outline.points, area.converted);
-    if (!area.in_range) return false;
-    plan_area_steps(outline.kinds, area.steps);
-    send_steps(area.steps, area.converted.data(), use);
+    const size_t size = outline.points.size();
+    if (area.points.size() < size) area.points.resize(size);
+    area.size = size;
+    area.plan = nullptr;
+    if (!convert<true>(outline.points, area.converted, area.points.data())) return false;
+    area.plan = &plan_area_steps(outline.kinds, area.own);
+    send_planned(*area.plan, area.converted.data(), use);
     return true;
   }
-  if (same_items<IntPoint>(outline.points, area.points) && same_items(outline.kinds, area.kinds)) {
-    if (area.in_range) send_steps(area.steps, area.converted.data(), use);
-    return area.in_range;
+  if (area.plan && same_items<IntPoint>(outline.points, std::span(area.points).first(area.size)) &&
+      same_items<PathKind>(outline.kinds, area.plan->kinds)) {
+    send_planned(*area.plan, area.converted.data(), use);
+    return true;
   }
   return send_converted(outline.points, outline.kinds, use);
 }
 
-void send_fill_rule(FillRule rule) {
-  to_writer<cgiFillRule>(rule == FillRule::kEvenOdd ? TOBZ_FILL_EVEN_ODD : TOBZ_FILL_NONZERO);
+void send_fill_rule(FillRule rule, const TobzHandle* writer = G_Dvid) {
+  call_slot<cgiFillRule>(writer, rule == FillRule::kEvenOdd ? TOBZ_FILL_EVEN_ODD : TOBZ_FILL_NONZERO);
 }
 
 void switch_region(int16_t region, int16_t state) { to_writer<cgiClipRegionIndicator>(&region, &state); }
@@ -203,7 +303,7 @@ TobzColor psdv_color(const DevColor& color) {
 bool send_converted(std::span<const IntPoint> points, std::span<const PathKind> kinds, PathUse use) {
   if (!convert(points, device_state.run)) return false;
   plan_steps(kinds, device_state.steps);
-  send_steps(device_state.steps, device_state.run.data(), use);
+  send_planned(device_state.steps, device_state.run.data(), use);
   return true;
 }
 
@@ -215,20 +315,23 @@ void psdv_pathout(const Outline& outline, PathUse use) {
   if (!send_converted(confined.points, confined.kinds, use)) report_and_abort(VEK_ERROR_WRITER_VALUE);
 }
 
+// Both go through a copy of the writer's handle, which stays the same for the whole import.
 void send_polyline(const PolyLine& line) {
-  to_writer<cgiLineWidth>(by_address(saturate<int16_t>(line.width)));
-  to_writer<cgiLineColour>(by_address(psdv_color(line.color)));
-  to_writer<cgiLineCap>(static_cast<int16_t>(line.cap));
-  to_writer<cgiLineJoin>(static_cast<int16_t>(line.join));
+  const TobzHandle writer = *G_Dvid;
+  call_slot<cgiLineWidth>(&writer, by_address(saturate<int16_t>(line.width)));
+  call_slot<cgiLineColour>(&writer, by_address(psdv_color(line.color)));
+  call_slot<cgiLineCap>(&writer, static_cast<int16_t>(line.cap));
+  call_slot<cgiLineJoin>(&writer, static_cast<int16_t>(line.join));
   psdv_pathout(line.outline, PathUse::kStroke);
 }
 
 void send_polygon(const FillPolygon& polygon) {
-  if (!device_state.image_fill) to_writer<cgiFillColour>(by_address(psdv_color(polygon.color)));
-  to_writer<cgiBeginFigure>();
-  send_fill_rule(polygon.rule);
+  const TobzHandle writer = *G_Dvid;
+  if (!device_state.image_fill) call_slot<cgiFillColour>(&writer, by_address(psdv_color(polygon.color)));
+  call_slot<cgiBeginFigure>(&writer);
+  send_fill_rule(polygon.rule, &writer);
   psdv_pathout(polygon.outline, PathUse::kArea);
-  to_writer<cgiEndFigure>();
+  call_slot<cgiEndFigure>(&writer);
 }
 
 void send_clip(const ClipRequest& clip) {

@@ -31,9 +31,3 @@ int report_and_abort(int code) {
   if (code != VEK_ERROR_CANCELLED) ulogen_error(*G_Interp, code);
   return abort_import(code);
 }
-
-int check_for_abort() {
-  if (device_state.abort_code) return 1;
-  const int code = chk_esc(*G_Interp);
-  return code ? report_and_abort(code) : 0;
-}

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "filter/writer_library.h"
 #include "graphics/device.h"
 #include "graphics/path/path.h"
+#include "streams/current_import.h"
 
 // Writer glyph codes (vek/glyph_codes.h) by character code.
 using GlyphCodes = std::array<uint16_t, kEncodingSize>;
@@ -94,25 +96,30 @@ struct TobzDeviceState {
   // The widths that the writer has answered, by font id and glyph code.
   std::vector<std::vector<std::optional<int16_t>>> measured_widths;
 
-  // Buffers that keep their room from one call to the next.
-  std::vector<TobzPoint> run;
-  std::vector<OutlineStep> steps;
-
-  // The last outline that a polygon sent, with its steps and its points as the writer takes them. A glyph's edge
-  // follows its fill with the very same points, which then need neither the range check nor the conversion again.
-  struct SentArea {
-    std::vector<IntPoint> points;
-    std::vector<PathKind> kinds;
-    std::vector<TobzPoint> converted;
-    std::vector<OutlineStep> steps;
-    bool in_range = false;
-  } sent_area;
-  // The steps of recent areas, found by their kinds: a page's glyphs come again and again, and their kinds with them.
+  // The steps of an outline's kinds, and the work that sending them reports in all.
   struct PlannedSteps {
     std::vector<PathKind> kinds;
     std::vector<OutlineStep> steps;
+    int64_t work = 0;
   };
+
+  // Buffers that keep their room from one call to the next.
+  std::vector<TobzPoint> run;
+  PlannedSteps steps;
+
+  // The steps of recent areas, found by their kinds: a page's glyphs come again and again, and their kinds with them.
   std::vector<PlannedSteps> planned_steps;
+  // The last outline that a polygon sent, with its steps and its points as the writer takes them. A glyph's edge
+  // follows its fill with the very same points, which then need neither the range check nor the conversion again.
+  struct SentArea {
+    std::vector<IntPoint> points;  // the first `size`
+    size_t size = 0;
+    std::vector<TobzPoint> converted;
+    // The outline's kinds and steps: one of the planned ones, or `own` for kinds too long to be kept there. Null when
+    // the outline lay beyond the writer's range.
+    const PlannedSteps* plan = nullptr;
+    PlannedSteps own;
+  } sent_area;
   std::string text;
 };
 
@@ -133,7 +140,12 @@ int abort_import(int code);
 int report_and_abort(int code);
 
 // Asks the host and the writer whether to go on, and aborts the import if not. Answers nonzero once it is aborted.
-int check_for_abort();
+// Both devices ask before every call, so it is inline.
+inline int check_for_abort() {
+  if (device_state.abort_code) return 1;
+  const int code = chk_esc(*G_Interp);
+  return code ? report_and_abort(code) : 0;
+}
 
 // What both devices do around each call: check first, and take want of memory for the end of the import.
 template <class Body>

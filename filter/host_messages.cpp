@@ -31,23 +31,13 @@ int send_words(const SetupBlock& setup, int code, int kind, va_list words) {
 
 }  // namespace
 
-int CallGetSet_Status(StatusCallback callback, void* data, int kind, int code, int first, int second, int severity,
-                      intptr_t* arguments) {
-  if (!callback) return 0;
-  const int answer = callback(data, kind, code, first, second, severity, arguments);
-  if (!answer || kind != VEK_STATUS_PROGRESS) return answer;
+int confirm_cancelling(StatusCallback callback, void* data, int first, int second) {
   intptr_t zeros[VEK_STATUS_ARGUMENTS] = {};
   return callback(data, VEK_STATUS_QUESTION, VEK_ERROR_CANCELLED, first, second, 0, zeros);
 }
 
 void announce_opening(const SetupBlock& setup) {
   call_host(setup, VEK_STATUS_PROGRESS, VEK_PROGRESS_OPENING, setup.open_status[0], setup.open_status[1], 0, nullptr);
-}
-
-int esc_chk(SetupBlock& setup) {
-  if (!call_host(setup, VEK_STATUS_PROGRESS, 0, setup.progress, 0, 0, nullptr)) return 0;
-  setup.error = 0;
-  return VEK_ERROR_CANCELLED;
 }
 
 int err_hand(const SetupBlock& setup, int code, int kind, intptr_t arguments[VEK_STATUS_ARGUMENTS]) {

@@ -5,15 +5,31 @@
 
 #include "runtime/export.h"
 
-// Calls the callback, if there is one, and answers what it answers. A wish to cancel is confirmed by a question.
-int CallGetSet_Status(StatusCallback callback, void* data, int kind, int code, int first, int second, int severity,
-                      intptr_t* arguments);
+// Asks the question that confirms a wish to cancel, and answers what the callback answers.
+int confirm_cancelling(StatusCallback callback, void* data, int first, int second);
+
+// Calls the callback, if there is one, and answers what it answers. A wish to cancel is confirmed by a question. The
+// devices ask on every call, so this and esc_chk are inline.
+inline int CallGetSet_Status(StatusCallback callback, void* data, int kind, int code, int first, int second,
+                             int severity, intptr_t* arguments) {
+  if (!callback) return 0;
+  const int answer = callback(data, kind, code, first, second, severity, arguments);
+  if (!answer || kind != VEK_STATUS_PROGRESS) return answer;
+  return confirm_cancelling(callback, data, first, second);
+}
 
 // Tells the host that the writer is about to be opened.
 void announce_opening(const SetupBlock& setup);
 
 // Reports the progress. Answers VEK_ERROR_CANCELLED when the host wants to stop, else 0.
-int esc_chk(SetupBlock& setup);
+inline int esc_chk(SetupBlock& setup) {
+  const HostStatus* status = setup.status;
+  if (!status) return 0;
+  if (!CallGetSet_Status(status->callback, status->data, VEK_STATUS_PROGRESS, 0, setup.progress, 0, 0, nullptr))
+    return 0;
+  setup.error = 0;
+  return VEK_ERROR_CANCELLED;
+}
 
 // Sends a code with its severity. Answers VEK_ERROR_CANCELLED when the host's answer is not 0, else 0.
 int err_hand(const SetupBlock& setup, int code, int kind, intptr_t arguments[VEK_STATUS_ARGUMENTS]);

@@ -181,10 +181,4 @@ int maperror(int error, int slot) {
   }
 }
 
-int cgierror(const SetupBlock& setup, int16_t error[2]) {
-  int32_t found = 0;
-  call_slot<cgiInquireError>(setup.writer, by_address<int32_t>(1), &found, error);
-  return found ? maperror(error[0], error[1]) : 0;
-}
-
 int chk_esc(SetupBlock& setup) { return esc_chk(setup) ? VEK_ERROR_CANCELLED : taken_code(setup); }

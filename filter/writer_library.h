@@ -70,8 +70,13 @@ void SetViewport(SetupBlock& setup, bool real, const TobzValue edges[4], int16_t
 // The host code for a writer error that arose in this slot.
 int maperror(int error, int slot);
 
-// The host code of the writer's pending error, which stays pending, or 0. Reports nothing.
-int cgierror(const SetupBlock& setup, int16_t error[2]);
+// The host code of the writer's pending error, which stays pending, or 0. Reports nothing. The devices ask on every
+// call, so it is inline.
+inline int cgierror(const SetupBlock& setup, int16_t error[2]) {
+  int32_t found = 0;
+  call_slot<cgiInquireError>(setup.writer, by_address<int32_t>(1), &found, error);
+  return found ? maperror(error[0], error[1]) : 0;
+}
 
 // Asks the host whether to go on and the writer whether it has failed, and takes its error. Reports nothing.
 int chk_esc(SetupBlock& setup);

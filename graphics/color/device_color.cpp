@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/trap.h"
 #include "graphics/color/current_color.h"
@@ -32,12 +33,60 @@ int to_intensities(Color color, DevColorModel model, DevColor* intensities) {
   return 0;
 }
 
-// A model that is none of the three gets no intensities: the record keeps what it had.
-int color_in_model(DevColorModel model, DevColor* intensities) {
-  if (model != DEVMODEL_RGB && model != DEVMODEL_CMYK && model != DEVMODEL_GRAY) return 0;
+// The intensities of a colour that no procedure of the document's takes part in: one of a space without a base, under
+// no transfer, black generation or undercolour removal. They follow from the model and the space's own numbers alone,
+// which are therefore the whole key. The last such colour is kept, since a page paints many marks in one colour and a
+// glyph paints its fill and then its edge.
+struct PlainColor {
+  DevColorModel model{};
+  CSpaceFamily family{};
+  int component_count = 0;
+  Color components{};
+  DevColor intensities{};
+  bool known = false;
+
+  bool matches(DevColorModel asked, const CSpace& space) const {
+    return known && model == asked && family == space.family && component_count == space.component_count &&
+           std::memcmp(components.data(), space.components.data(), sizeof components) == 0;
+  }
+};
+PlainColor last_plain_color;
+
+bool is_null(const PSObject& object) { return object.type == PSTYPE_NULL; }
+
+bool runs_no_procedure(const CSpace& space) {
+  const auto& transfer = gxs->transfer;
+  return !space.base && is_null(transfer[0]) && is_null(transfer[1]) && is_null(transfer[2]) && is_null(transfer[3]) &&
+         is_null(gxs->black_generation) && is_null(gxs->undercolor_removal);
+}
+
+// Works the colour out, and keeps it if it is plain.
+[[gnu::noinline]] int work_out_color(DevColorModel model, DevColor* intensities, bool& is_plain) {
+  const CSpace& space = *gxs->color_space;
+  is_plain = runs_no_procedure(space);
   const auto current = model == DEVMODEL_CMYK ? pscurcmykcolor : model == DEVMODEL_RGB ? pscurrgbcolor : pscurgray;
   Color color;
-  return current(&color) || to_intensities(color, model, intensities);
+  if (current(&color) || to_intensities(color, model, intensities)) return 1;
+  if (is_plain) last_plain_color = {model, space.family, space.component_count, space.components, *intensities, true};
+  return 0;
+}
+
+// The remembered intensities of the current colour in a model, if they are those of a plain colour that is current.
+// Only colours in the three models are remembered, so the model needs no other test.
+const DevColor* remembered_color(DevColorModel model) {
+  const CSpace& space = *gxs->color_space;
+  return last_plain_color.matches(model, space) && runs_no_procedure(space) ? &last_plain_color.intensities : nullptr;
+}
+
+// A model that is none of the three gets no intensities: the record keeps what it had, and no procedure runs.
+int color_in_model(DevColorModel model, DevColor* intensities, bool& is_plain) {
+  is_plain = true;
+  if (const DevColor* remembered = remembered_color(model)) {
+    *intensities = *remembered;
+    return 0;
+  }
+  if (model != DEVMODEL_RGB && model != DEVMODEL_CMYK && model != DEVMODEL_GRAY) return 0;
+  return work_out_color(model, intensities, is_plain);
 }
 
 uint16_t level(int step, int steps) { return static_cast<uint16_t>(step * kFullLevel / std::max(steps - 1, 1)); }
@@ -76,15 +125,27 @@ int nearest_pen(const DevColor& color) {
 
 }  // namespace
 
-int psnatcolor(DevColor* color) { return color_in_model(gxc->color_model, color); }
-
-int psinatcolor(DevColor* color) {
-  return trap_guard(1, [color] { return color_in_model(gxc->image_color_model, color); });
+int psnatcolor(DevColor* color) {
+  bool is_plain;
+  return color_in_model(gxc->color_model, color, is_plain);
 }
 
-int paint_color(DevColor* color) {
-  if (psnatcolor(color)) return 1;
+int psinatcolor(DevColor* color) {
+  return trap_guard(1, [color] {
+    bool is_plain;
+    return color_in_model(gxc->image_color_model, color, is_plain);
+  });
+}
+
+int paint_color(DevColor* color, bool* is_plain) {
+  bool plain = true;
+  if (const DevColor* remembered = remembered_color(gxc->color_model)) {
+    *color = *remembered;
+  } else if (color_in_model(gxc->color_model, color, plain)) {
+    return 1;
+  }
   if (!gxc->has(DCAP_INTENSITY)) (*color)[0] = static_cast<uint16_t>(psgetclrindex(*color));
+  if (is_plain) *is_plain = plain;
   return 0;
 }
 

@@ -16,8 +16,10 @@ int psnatcolor(DevColor* color);
 // The same in the device's colour model for images.
 VEK_EXPORT int psinatcolor(DevColor* color);
 
-// The current colour as lines, polygons and masks carry it: intensities, or a pen where the device needs one.
-int paint_color(DevColor* color);
+// The current colour as lines, polygons and masks carry it: intensities, or a pen where the device needs one. An
+// `is_plain`, where one is given, says whether the colour was worked out without any procedure of the document's, so
+// that paint_color would answer the same again until the graphics state or the device changes.
+int paint_color(DevColor* color, bool* is_plain = nullptr);
 
 // Passes a value through the red, green, blue (0 to 2) or gray transfer function.
 int pstransfer(int which, float* value);

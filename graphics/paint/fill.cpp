@@ -69,11 +69,11 @@ int draw_span(Segment span, const DevColor& color) {
 // no-paint flag or when `is_empty`, and both are asked again once the colour is taken, since the document's colour
 // procedures may have changed the graphics state.
 template <typename IsEmpty>
-int take_fill_color(FillPolygon& polygon, bool& paints, IsEmpty is_empty) {
+int take_fill_color(FillPolygon& polygon, bool& paints, IsEmpty is_empty, bool* is_plain = nullptr) {
   const auto has_nothing_to_paint = [&] { return gxs->no_paint || is_empty(); };
   paints = false;
   if (has_nothing_to_paint()) return 0;
-  if (paint_color(&polygon.color)) return 1;
+  if (paint_color(&polygon.color, is_plain)) return 1;
   paints = !has_nothing_to_paint();
   return 0;
 }
@@ -83,15 +83,22 @@ bool needs_flattening(FillRoute route) { return route != FillRoute::kDevice || !
 
 int send_points(FillPolygon& polygon, FillRoute route, IntPath& points, std::span<const PathAttachment> attachments) {
   polygon.outline = {points.points, points.kinds, attachments};
-  return pspoly(polygon, route);
+  return route == FillRoute::kDevice ? psplyout(polygon) : pspoly(polygon, route);
+}
+
+// Sends a copy of `points`, out of line, so that the common route without one needs no room for it.
+[[gnu::noinline]] int send_copy(FillPolygon& polygon, FillRoute route, const IntPath& points,
+                                std::span<const PathAttachment> attachments) {
+  IntPath rescaled = points;
+  return send_points(polygon, route, rescaled, attachments);
 }
 
 // Sends the polygon made of `points`. The device's rescale rewrites the points that it is sent, so when it would change
 // them the device is sent a copy, and `points` stay as they were made for whatever the caller draws of them next.
+
 int send_fill(FillPolygon& polygon, FillRoute route, IntPath& points, std::span<const PathAttachment> attachments) {
   if (gxs->x_output_scale != kUnitOutputScale || gxs->y_output_scale != kUnitOutputScale) {
-    IntPath rescaled = points;
-    return send_points(polygon, route, rescaled, attachments);
+    return send_copy(polygon, route, points, attachments);
   }
   return send_points(polygon, route, points, attachments);
 }
@@ -134,10 +141,14 @@ int fill_own_path(FillRule rule, Path& path, IntPath& points) {
   return paints && fill_path(polygon, points, path, [&]() -> Path& { return path; });
 }
 
-int fill_placed_outline(FillRule rule, const PlacedOutline& placed, Path& path, IntPath& points) {
+int fill_placed_outline(FillRule rule, const PlacedOutline& placed, Path& path, IntPath& points,
+                        std::optional<DevColor>* plain_color) {
   FillPolygon polygon{rule};
-  bool paints;
-  if (take_fill_color(polygon, paints, [] { return false; })) return 1;
+  bool paints, is_plain = false;
+  if (take_fill_color(
+          polygon, paints, [] { return false; }, &is_plain))
+    return 1;
+  if (plain_color && paints && is_plain) *plain_color = polygon.color;
   return paints && fill_placed(polygon, placed, path, points);
 }
 

@@ -1,6 +1,8 @@
 // Filling: every painted area ends here, and leaves as one polygon or as whatever emulates it.
 #pragma once
 
+#include <optional>
+
 #include "graphics/path/path.h"
 
 // Fills the current path and clears it; or, when one is given, fills that path, which may be flattened and closed.
@@ -17,8 +19,10 @@ struct PlacedOutline {
 };
 
 // Fills the path that `placed` makes, as fill_own_path does. The path is made in `path` only when the fill needs more
-// than its integer points.
-int fill_placed_outline(FillRule rule, const PlacedOutline& placed, Path& path, IntPath& points);
+// than its integer points. A `plain_color`, where one is given, gets the colour that the fill painted in if that was
+// plain, as paint_color says.
+int fill_placed_outline(FillRule rule, const PlacedOutline& placed, Path& path, IntPath& points,
+                        std::optional<DevColor>* plain_color = nullptr);
 
 // Draws a finished polygon of closed, flat contours by whichever route the device needs. Its points may be changed.
 int pspoly(FillPolygon& polygon);

@@ -8,7 +8,7 @@
 #include <span>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "base/trap.h"
@@ -24,6 +24,35 @@ constexpr size_t kFirstCapacity = 16;
 constexpr float kWeedTolerance = 1e-6f;
 
 void poll_pass(const Path& path) { poll_bytes(path.points.size() * sizeof(PathPoint)); }
+
+#if defined(__x86_64__)
+// Asked once, as the library loads.
+const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+
+// The single-precision steps of copy_int_placed for the four points at `point`, on a processor that can.
+__attribute__((target("avx2"))) inline void place_four(IntPoint* point, __m256 shift) {
+  auto* const four = reinterpret_cast<__m256i*>(point);
+  const __m256 sum = _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_loadu_si256(four)), shift);
+  const __m256 beyond = _mm256_cmp_ps(sum, _mm256_set1_ps(2147483648.0f), _CMP_GE_OQ);
+  _mm256_storeu_si256(four, _mm256_xor_si256(_mm256_cvttps_epi32(sum), _mm256_castps_si256(beyond)));
+}
+
+// Four points at a time, and eight while there are so many, so that the loop's own steps are spread over more points.
+__attribute__((target("avx2"))) void place_by_fours(IntPoint*& point, IntPoint* end, Point offset) {
+  const __m256 shift = _mm256_setr_ps(offset.x, offset.y, offset.x, offset.y, offset.x, offset.y, offset.x, offset.y);
+  const size_t count = static_cast<size_t>(end - point);
+  size_t at = 0;
+  for (; at + 8 <= count; at += 8) {
+    place_four(point + at, shift);
+    place_four(point + at + 4, shift);
+  }
+  if (at + 4 <= count) {
+    place_four(point + at, shift);
+    at += 4;
+  }
+  point += at;
+}
+#endif
 
 // Puts a point in front of an index. It joins the attachment of the point before it.
 void PATH_InsertSlot(Path& path, int index, PathPoint point) {
@@ -355,6 +384,9 @@ void copy_int_placed(const Outline& outline, Point offset, IntPath& copy) {
   // Two points at a time, so that the four coordinates go together.
   IntPoint* point = copy.points.data();
   IntPoint* const end = point + copy.points.size();
+#if defined(__x86_64__)
+  if (kHasAvx2) place_by_fours(point, end, offset);
+#endif
 #if defined(__SSE2__)
   // The same single-precision steps in one register. Truncation gives the lowest number for every sum beyond the range
   // at either end; above it the highest is wanted, which is the lowest's complement.

@@ -114,10 +114,16 @@ int make_glyph(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* glyph) {
   }
 }
 
-// The points are those that the fill made of the path, if it made them.
-int draw_glyph_edge(const PlacedOutline* placed, const Path& path, IntPath& points) {
+// The points are those that the fill made of the path, if it made them, and the colour is the one that it took, where
+// that is what paint_color would answer again.
+int draw_glyph_edge(const PlacedOutline* placed, const Path& path, IntPath& points,
+                    const std::optional<DevColor>& fill_color) {
   PolyLine line;
-  if (paint_color(&line.color)) return 1;
+  if (fill_color) {
+    line.color = *fill_color;
+  } else if (paint_color(&line.color)) {
+    return 1;
+  }
   if (points.points.empty()) {
     if (placed) {
       copy_int_placed(placed->outline, placed->offset, points);
@@ -168,9 +174,11 @@ int psglyphfill(const Outline& outline, bool point_for_point, Point origin, Path
   points.points.clear();
   points.kinds.clear();
   const ScopedValue filling(psc->glyph_fill, 1);
-  if (is_placed ? fill_placed_outline(FillRule::kNonzero, placed, path, points)
+  // A plain colour stays as the fill took it, since nothing of the document's runs before the edge takes it again.
+  std::optional<DevColor> fill_color;
+  if (is_placed ? fill_placed_outline(FillRule::kNonzero, placed, path, points, &fill_color)
                 : fill_own_path(FillRule::kNonzero, path, points)) {
     return 1;
   }
-  return !psc->no_glyph_outline && draw_glyph_edge(is_placed ? &placed : nullptr, path, points);
+  return !psc->no_glyph_outline && draw_glyph_edge(is_placed ? &placed : nullptr, path, points, fill_color);
 }

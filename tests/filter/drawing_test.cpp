@@ -30,6 +30,24 @@ TEST(Paths, LongRunsAreSplitWithoutAGap) {
   EXPECT_THAT(curves, ElementsAre(StartsWith("PolyBezier 0,0 1,9"), "PolyBezier 3,3 1,9 2,9 3,3"));
 }
 
+// Sending long runs reports their work as it goes, so the host is asked whether to go on between the runs of one
+// figure, and not only at the next call of the device.
+TEST(Paths, LongRunsAskTheHostBetweenThem) {
+  TestHost host;
+  host.wants_to_cancel = [&] {
+    host.recording.calls.emplace_back("Asked");
+    return false;
+  };
+  const Lines calls = host.draw("0 0 moveto 1 1 131068 { dup 2 mod exch 100 mod lineto } for fill",
+                                {"BeginFigure", "EndFigure", "Polyline", "Asked"});
+  const auto figure = std::ranges::find(calls, "BeginFigure");
+  ASSERT_NE(figure, calls.end());
+  const auto asked = std::find(figure, calls.end(), "Asked");
+  ASSERT_NE(asked, calls.end());
+  EXPECT_LT(asked, std::find(figure, calls.end(), "EndFigure"));
+  EXPECT_TRUE(asked[-1].starts_with("Polyline") && asked[1].starts_with("Polyline"));
+}
+
 TEST(Paths, FarGeometryIsCutAtTheWritersRange) {
   TestHost host;
   EXPECT_THAT(host.draw("0 0 moveto 1000000 400000 lineto 0 100 lineto stroke", {"Polyline"}),
@@ -40,11 +58,22 @@ TEST(Paths, FarGeometryIsCutAtTheWritersRange) {
   EXPECT_THAT(host.draw("-1e6 5 2e6 1e9 rectclip", {"ClipRectangle"}), Contains("ClipRectangle -32768,4 32767,32767"));
 }
 
+// Wherever the point lies among the others, which the conversion takes eight, four, two or one at a time.
 TEST(Paths, PointsBeyondTheWritersRangeAreNeverSent) {
   // Outside an import there is no writer, so anything sent here would not return.
-  const IntPoint points[] = {{0, 0}, {9, 9}, {32768, 5}};
-  const PathKind kinds[] = {PATH_MOVETO, PATH_LINETO, PATH_LINETO};
-  for (const PathUse use : {PathUse::kStroke, PathUse::kArea}) EXPECT_FALSE(send_converted(points, kinds, use));
+  for (size_t size = 1; size <= 14; ++size) {
+    for (size_t beyond = 0; beyond < size; ++beyond) {
+      for (const IntPoint far : {IntPoint{32768, 5}, IntPoint{5, -32769}, IntPoint{INT32_MIN, 0}}) {
+        std::vector<IntPoint> points(size, IntPoint{9, -9});
+        std::vector<PathKind> kinds(size, PATH_LINETO);
+        kinds[0] = PATH_MOVETO;
+        points[beyond] = far;
+        for (const PathUse use : {PathUse::kStroke, PathUse::kArea}) {
+          EXPECT_FALSE(send_converted(points, kinds, use)) << size << " " << beyond;
+        }
+      }
+    }
+  }
 }
 
 // Areas that come again take their runs from the first of their kind; each is still sent with its own points and runs.

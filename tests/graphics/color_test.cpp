@@ -64,6 +64,45 @@ TEST(DeviceColor, PassesThroughTheTransferFunctions) {
   EXPECT_EQ(painted("0.5 setgray", [](DevCaps& caps) { caps.color_model = DEVMODEL_RGB; }), "127,127,127,0");
 }
 
+// The colours of every fill of a program, and what it leaves on the stack.
+std::string colors_and_stack(const std::string& program, std::function<void(DevCaps&)> capabilities = {}) {
+  const RunResult run = run_postscript(program, {.capabilities = capabilities});
+  std::string result;
+  for (const std::string& call : run.calls_of("polygon")) {
+    std::istringstream words(call);
+    std::string word, rule, color;
+    words >> word >> rule >> color;
+    result += color + " ";
+  }
+  return result + run.text;
+}
+
+// A colour that no procedure takes part in is remembered from one mark to the next; each of these changes one thing
+// that it comes from, and the procedures run for every mark.
+TEST(DeviceColor, IsWorkedOutAgainWhenAnythingThatItComesFromChanges) {
+  const std::string fill = " 0 0 9 9 rectfill ";
+  EXPECT_EQ(colors_and_stack("1 0 0 setrgbcolor" + fill + fill + "0 1 0 setrgbcolor" + fill + "1 setgray" + fill),
+            "0,255,255,0 0,255,255,0 255,0,255,0 0,0,0,0 ");
+  EXPECT_EQ(colors_and_stack("1 0 0 setrgbcolor" + fill + "{ pop 1 } settransfer" + fill + "{ } settransfer" + fill),
+            "0,255,255,0 0,0,0,0 0,255,255,0 ");
+  EXPECT_EQ(colors_and_stack("/n 0 def 1 0 0 setrgbcolor { /n n 1 add def } dup dup dup setcolortransfer" + fill +
+                             fill + "n"),
+            "0,255,255,0 0,255,255,0 8");
+  EXPECT_EQ(colors_and_stack("/n 0 def [/Separation /Ink /DeviceGray { /n n 1 add def }] setcolorspace 0.5 setcolor" +
+                             fill + fill + "n"),
+            "0,0,0,127 0,0,0,127 2");
+  EXPECT_EQ(colors_and_stack("0 1 1 setrgbcolor" + fill + "{ pop 0 } setblackgeneration" + fill),
+            "255,0,0,0 255,0,0,0 ");
+  EXPECT_EQ(colors_and_stack("0 setgray" + fill + "{ pop 0.5 } setundercolorremoval 0 setgray" + fill),
+            "0,0,0,255 0,0,0,255 ");
+  // Devices of another model, in the same process, after a fill in the same colour in the default one.
+  EXPECT_EQ(colors_and_stack("1 0 0 setrgbcolor" + fill), "0,255,255,0 ");
+  EXPECT_EQ(colors_and_stack("1 0 0 setrgbcolor" + fill, [](DevCaps& caps) { caps.color_model = DEVMODEL_RGB; }),
+            "255,0,0,0 ");
+  EXPECT_EQ(colors_and_stack("1 0 0 setrgbcolor" + fill, [](DevCaps& caps) { caps.color_model = DEVMODEL_GRAY; }),
+            "76,0,0,0 ");
+}
+
 TEST(DeviceColor, IsLeftOutInAModelThatTheInterpreterDoesNotKnow) {
   const auto unknown_model = [](DevCaps& caps) { caps.color_model = static_cast<DevColorModel>(7); };
   EXPECT_EQ(painted("0.5 setgray", unknown_model), "0,0,0,0");

@@ -89,13 +89,28 @@ TEST(Paths, KeepAttachmentsOnTheirPoints) {
 }
 
 // The integer points of a placed outline, made without its path, are those of the path that it makes: in single
-// precision, truncated towards zero, and held at the 32-bit bounds. Odd and even counts take different ends of the
-// loop.
+// precision, truncated towards zero, and held at the 32-bit bounds. The counts leave each remainder of four and of two
+// to the ends of the loops.
 TEST(Paths, PlaceOutlinesAsTheirPathsWouldBe) {
   const auto compare = [] {
-    std::vector<IntPoint> points{{0, 0}, {-3, 7}, {16777217, -16777217}, {2147483647, -2147483647}, {-1, 1}};
-    const std::vector<PathKind> kinds{PATH_MOVETO, PATH_LINETO, PATH_CURVETO, PATH_CURVETO, PATH_CURVETO};
-    for (const size_t count : {4, 5}) {
+    std::vector<IntPoint> points{{0, 0},
+                                 {-3, 7},
+                                 {16777217, -16777217},
+                                 {2147483647, -2147483647},
+                                 {-1, 1},
+                                 {5, -2147483647 - 1},
+                                 {-16777217, 16777217},
+                                 {2, 3},
+                                 {7, -7},
+                                 {100, 200},
+                                 {-2147483647, 2147483647},
+                                 {1, -1},
+                                 {33, 44},
+                                 {-5, 6}};
+    std::vector<PathKind> kinds(points.size(), PATH_CURVETO);
+    kinds[0] = PATH_MOVETO;
+    kinds[1] = PATH_LINETO;
+    for (const size_t count : {2, 4, 5, 6, 7, 8, 12, 13, 14}) {
       const Outline outline{std::span(points).first(count), std::span(kinds).first(count)};
       for (const Point offset : {Point{0.5f, -0.5f}, Point{-2.75f, 3.25f}, Point{1e9f, -1e9f}, Point{3e9f, -3e9f},
                                  Point{-0.25f, 0.25f}, Point{2147483520.0f, -2147483904.0f}}) {

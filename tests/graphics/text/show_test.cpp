@@ -115,6 +115,18 @@ TEST(Show, AnOutlineIsFilledAndEdged) {
               SizeIs(2));
 }
 
+// The edge takes the fill's colour again, so a procedure that makes it runs again, and may make another colour.
+TEST(Show, AnOutlineIsEdgedInTheColourTakenAgain) {
+  const std::string outline = " M0,0 L9,0 L9,9 L0,0";
+  const RunResult plain = run_postscript(kType1 + "1 0 0 setrgbcolor (a) show");
+  EXPECT_THAT(plain.calls_of("line"), ElementsAre("line 1 0,255,255,0" + outline));
+  const RunResult changing = run_postscript(
+      kType1 + "/n 0 def { /n n 1 add def n 3 gt { pop 1 } if } settransfer 1 0 0 setrgbcolor (a) show n");
+  EXPECT_THAT(changing.calls_of("polygon"), ElementsAre("polygon nonzero 0,255,255,0" + outline));
+  EXPECT_THAT(changing.calls_of("line"), ElementsAre("line 1 0,0,0,0" + outline));
+  EXPECT_EQ(changing.text, "6");
+}
+
 // The edge is drawn from the points that the fill made, which must not be those that the fill's rescale rewrote.
 TEST(Show, AGlyphAndItsEdgeAreRescaledOnce) {
   const std::string outline = "0,0,0,255 M0,0 L4,0 L4,9 L0,0";
