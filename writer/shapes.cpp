@@ -73,7 +73,7 @@ bool ShapeMemory::matches(const Entry& entry, const PathElement& element) const 
       entry.joined_attributes != joined.size()) {
     return false;
   }
-  const char* const key = keys_.data() + entry.key_at;
+  const char* const key = entry.key;
   if (std::memcmp(key, shape.data(), shape.size_bytes()) != 0) return false;
   const std::string_view texts(key + shape.size_bytes(), attributes.size() + joined.size());
   return texts.starts_with(attributes) && texts.ends_with(joined);
@@ -84,10 +84,12 @@ void ShapeMemory::remember(uint64_t hash, const PathElement& element) {
   if (2 * (entries_.size() + 1) > slots_.size()) grow();
   const std::span<const int> shape = element.shape();
   const std::string_view attributes = element.attributes.text, joined = element.joined_attributes.text;
-  const size_t key_at = keys_.size();
-  keys_.append(reinterpret_cast<const char*>(shape.data()), shape.size_bytes()).append(attributes).append(joined);
-  entries_.push_back({hash, static_cast<uint32_t>(key_at), static_cast<uint32_t>(shape.size()),
-                      static_cast<uint32_t>(attributes.size()), static_cast<uint32_t>(joined.size()), element.origin});
+  char* const key = room_for(shape.size_bytes() + attributes.size() + joined.size());
+  std::copy(joined.begin(), joined.end(),
+            std::copy(attributes.begin(), attributes.end(),
+                      std::copy_n(reinterpret_cast<const char*>(shape.data()), shape.size_bytes(), key)));
+  entries_.push_back({hash, key, static_cast<uint32_t>(shape.size()), static_cast<uint32_t>(attributes.size()),
+                      static_cast<uint32_t>(joined.size()), element.origin});
   const size_t mask = slots_.size() - 1;
   size_t at = hash & mask;
   while (slots_[at].entry) at = (at + 1) & mask;
@@ -107,4 +109,18 @@ void ShapeMemory::grow() {
     slots[at] = {static_cast<uint32_t>(hash >> 32), static_cast<uint32_t>(index + 1)};
   }
   slots_.swap(slots);
+}
+
+char* ShapeMemory::room_for(size_t size) {
+  if (!room_ || size > room_left_) {
+    const size_t block_size = std::max(size, kBlockBytes);
+    std::unique_ptr<char[]> block = std::make_unique_for_overwrite<char[]>(block_size);
+    blocks_.push_back(std::move(block));
+    room_ = blocks_.back().get();
+    room_left_ = block_size;
+  }
+  char* const at = room_;
+  room_ += size;
+  room_left_ -= size;
+  return at;
 }

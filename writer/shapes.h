@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -93,10 +94,10 @@ class ShapeMemory {
   void write(OutputFile& file, const PathElement& element);
 
  private:
-  // A shape remembered: where its key lies in keys_, how it is hashed, and the element that has its id.
+  // A shape remembered: where its key lies, how it is hashed, and the element that has its id.
   struct Entry {
     uint64_t hash;
-    uint32_t key_at;      // where its key begins in keys_
+    const char* key;      // where its key begins
     uint32_t numbers;     // the count of its steps' letters and numbers
     uint32_t attributes;  // the sizes of its own attributes' text and of those joined to it, which follow its steps
     uint32_t joined_attributes;
@@ -110,7 +111,9 @@ class ShapeMemory {
     uint32_t entry;
   };
   // The table grows at half full; with kMostShapes entries it has twice as many slots.
-  static constexpr size_t kFirstSlots = 256;
+  static constexpr size_t kFirstSlots = 64;
+  // The keys are kept in blocks of this size, or of one key that is larger, which never move.
+  static constexpr size_t kBlockBytes = size_t{1} << 16;
   static_assert(std::has_single_bit(kMostShapes) && kMostShapes >= kFirstSlots / 2);
 
   // The attributes' hashes are made with their texts, once for many elements.
@@ -126,10 +129,15 @@ class ShapeMemory {
   void remember(uint64_t hash, const PathElement& element);
   void grow();
 
+  // Room for a key, in the last block or a new one.
+  char* room_for(size_t size);
+
   // The keys one after another: a shape's steps, as bytes, then its attributes and those joined to it. An element is
   // looked up by its three parts, without copying them. The attributes of a fill and of a stroke begin differently, and
   // a stroke joins only a figure, so two elements whose attributes are the same text have them in the same parts.
-  std::string keys_;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* room_ = nullptr;
+  size_t room_left_ = 0;
   std::vector<Entry> entries_;
   std::vector<Slot> slots_;  // none until the first shape is remembered; then a power of two
   size_t bytes_ = 0;         // that the keys hold
