@@ -4,6 +4,19 @@
 
 namespace {
 
+// Whether the text at `at` is this one. A text of attributes is a few words, which are compared here at less cost
+// than a call would take.
+bool same_text(const char* at, std::string_view text) {
+  const size_t size = text.size();
+  if (size < sizeof(uint64_t)) return std::equal(text.begin(), text.end(), at);
+  uint64_t differs = 0;
+  for (size_t index = 0; index + sizeof differs < size; index += sizeof differs) {
+    differs |= ShapeHash::word_at(at + index) ^ ShapeHash::word_at(text.data() + index);
+  }
+  const size_t last = size - sizeof differs;
+  return (differs | (ShapeHash::word_at(at + last) ^ ShapeHash::word_at(text.data() + last))) == 0;
+}
+
 char* append(char* out, std::string_view text) { return std::copy(text.begin(), text.end(), out); }
 
 // The text of a <use> but for its numbers: the element, the reference, the two offsets and their quotes.
@@ -75,8 +88,8 @@ bool ShapeMemory::matches(const Entry& entry, const PathElement& element) const 
   }
   const char* const key = entry.key;
   if (std::memcmp(key, shape.data(), shape.size_bytes()) != 0) return false;
-  const std::string_view texts(key + shape.size_bytes(), attributes.size() + joined.size());
-  return texts.starts_with(attributes) && texts.ends_with(joined);
+  const char* const texts = key + shape.size_bytes();
+  return same_text(texts, attributes) && same_text(texts + attributes.size(), joined);
 }
 
 // Keeps the element's key. Only what cannot fail follows the growth of the table, which makes room for the entry too.
