@@ -5,9 +5,11 @@
 // <use>'s place, so the copy takes the clip of the place where it is used, not the one where the element stands.
 #pragma once
 
+#include <bit>
 #include <cstring>
+#include <memory>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "writer/path_data.h"
 
@@ -92,63 +94,52 @@ class ShapeMemory {
   void write(OutputFile& file, const PathElement& element);
 
  private:
-  struct Shape {
+  // A shape remembered: where its key lies, how it is hashed, and the element that has its id.
+  struct Entry {
+    uint64_t hash;
+    const char* key;      // where its key begins
+    uint32_t numbers;     // the count of its steps' letters and numbers
+    uint32_t attributes;  // the sizes of its own attributes' text and of those joined to it, which follow its steps
+    uint32_t joined_attributes;
     Point origin;  // of the element that has the id
     int id = 0;    // 0 while it has been written once without one
   };
+  // A slot of the open-addressed table: the upper half of an entry's hash, to pass most others without reading them,
+  // and the entry's index and one, or 0 in a free slot.
+  struct Slot {
+    uint32_t check;
+    uint32_t entry;
+  };
+  // The table grows at half full; with kMostShapes entries it has twice as many slots.
+  static constexpr size_t kFirstSlots = 64;
+  // The keys are kept in blocks of this size, or of one key that is larger, which never move.
+  static constexpr size_t kBlockBytes = size_t{1} << 16;
+  static_assert(std::has_single_bit(kMostShapes) && kMostShapes >= kFirstSlots / 2);
 
-  // A shape's steps, as bytes, and the attributes after them, its own and then those joined to it. An element is
+  // The attributes' hashes are made with their texts, once for many elements.
+  static uint64_t hash(std::span<const int> shape, const Attributes& attributes, const Attributes& joined) {
+    constexpr uint64_t kFactor = ShapeHash::kFactor, kOtherFactor = ShapeHash::kOtherFactor;
+    const std::string_view bytes{reinterpret_cast<const char*>(shape.data()), shape.size_bytes()};
+    uint64_t value = (ShapeHash::of(bytes) ^ (attributes.hash * kFactor)) * kOtherFactor;
+    value = (value ^ (joined.hash * kOtherFactor)) * kFactor;
+    return value ^ (value >> 32);
+  }
+  Entry* find(uint64_t hash, const PathElement& element);
+  bool matches(const Entry& entry, const PathElement& element) const;
+  void remember(uint64_t hash, const PathElement& element);
+  void grow();
+
+  // Room for a key, in the last block or a new one.
+  char* room_for(size_t size);
+
+  // The keys one after another: a shape's steps, as bytes, then its attributes and those joined to it. An element is
   // looked up by its three parts, without copying them. The attributes of a fill and of a stroke begin differently, and
   // a stroke joins only a figure, so two elements whose attributes are the same text have them in the same parts.
-  struct Key {
-    std::string bytes;
-    size_t shape_size;
-    size_t attributes_size;
-  };
-  struct KeyView {
-    std::string_view shape;
-    Attributes attributes;
-    Attributes joined_attributes;
-  };
-  struct Texts {
-    std::string_view shape;
-    std::string_view attributes;
-    std::string_view joined_attributes;
-
-    bool operator==(const Texts&) const = default;
-  };
-  static Texts texts(const Key& key) {
-    const std::string_view bytes = key.bytes;
-    return {bytes.substr(0, key.shape_size), bytes.substr(key.shape_size, key.attributes_size),
-            bytes.substr(key.shape_size + key.attributes_size)};
-  }
-  static Texts texts(const KeyView& key) { return {key.shape, key.attributes.text, key.joined_attributes.text}; }
-  // The attributes' hashes are made with their texts; those of a key that is kept are made again once, when it is.
-  struct KeyHash {
-    using is_transparent = void;
-    size_t operator()(const Key& key) const {
-      const Texts parts = texts(key);
-      return hash(parts.shape, Attributes::of(parts.attributes).hash, Attributes::of(parts.joined_attributes).hash);
-    }
-    size_t operator()(const KeyView& key) const {
-      return hash(key.shape, key.attributes.hash, key.joined_attributes.hash);
-    }
-    static size_t hash(std::string_view shape, uint64_t attributes, uint64_t joined_attributes) {
-      constexpr uint64_t kFactor = ShapeHash::kFactor, kOtherFactor = ShapeHash::kOtherFactor;
-      uint64_t value = (ShapeHash::of(shape) ^ (attributes * kFactor)) * kOtherFactor;
-      value = (value ^ (joined_attributes * kOtherFactor)) * kFactor;
-      return value ^ (value >> 32);
-    }
-  };
-  struct KeyEqual {
-    using is_transparent = void;
-    template <typename Left, typename Right>
-    bool operator()(const Left& left, const Right& right) const {
-      return texts(left) == texts(right);
-    }
-  };
-
-  std::unordered_map<Key, Shape, KeyHash, KeyEqual> shapes_;
-  size_t bytes_ = 0;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* room_ = nullptr;
+  size_t room_left_ = 0;
+  std::vector<Entry> entries_;
+  std::vector<Slot> slots_;  // none until the first shape is remembered; then a power of two
+  size_t bytes_ = 0;         // that the keys hold
   int last_id_ = 0;
 };

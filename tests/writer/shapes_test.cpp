@@ -161,6 +161,26 @@ TEST_F(Shapes, AreRememberedUpToALimitInEachPicture) {
   EXPECT_THAT(matches(text, "<use xlink:href=\"#s(\\d+)\""), ElementsAre("1"));
 }
 
+// Each of many shapes, remembered while the memory grows past several sizes, is found again: the second time it is
+// drawn it gets its own id, and the third time a <use> places it.
+TEST_F(Shapes, FindEveryShapeAsTheMemoryGrows) {
+  constexpr int kShapes = 1000;
+  call<cgiFillRule>(TOBZ_FILL_NONZERO);
+  for (int time = 0; time < 3; ++time) {
+    for (int i = 0; i < kShapes; ++i) {
+      call<cgiBeginFigure>();
+      polyline({0, 0, 1 + i % 40, 0, 0, 1 + i / 40});
+      call<cgiEndFigure>();
+    }
+  }
+  const std::string text = finish();
+  const std::vector<std::string> ids = matches(text, "<path id=\"s(\\d+)\"");
+  const std::vector<std::string> uses = matches(text, "<use xlink:href=\"#s(\\d+)\"");
+  ASSERT_THAT(ids, SizeIs(kShapes));
+  EXPECT_EQ(uses, ids);
+  EXPECT_THAT(elements(text), SizeIs(3 * kShapes));
+}
+
 // The stroke of a figure's runs makes the figure's steps only where each of its subpaths ends where it began and the
 // next begins elsewhere, and no run is joined to the one before by a line; and only if it is neither parted nor ended
 // on the way. Each picture below is what the writer made of the figure and the stroke drawn one by one.
