@@ -40,10 +40,11 @@ __attribute__((target("avx2"))) inline void convert_four(const IntPoint* point, 
 }
 
 // Four points at a time, and eight while there are so many, so that the loop's own steps are spread over more points.
-// Answers whether some point lies outside the range.
+// Answers whether some point lies outside the range. Hot, as are the other functions that a glyph's fill and edge pass
+// through, so that their code lies together.
 template <bool kCopies>
-__attribute__((target("avx2"))) bool convert_by_fours(const IntPoint*& point, const IntPoint* end, TobzPoint*& out,
-                                                      IntPoint*& copy) {
+__attribute__((target("avx2"), hot)) bool convert_by_fours(const IntPoint*& point, const IntPoint* end, TobzPoint*& out,
+                                                           IntPoint*& copy) {
   __m256i sums = _mm256_setzero_si256();
   const size_t count = static_cast<size_t>(end - point);
   // Without a copy there is no room to point into.
@@ -157,8 +158,8 @@ size_t slot_of(std::span<const PathKind> kinds) {
 
 // The plan of an area's kinds, taken from an earlier area with the same kinds where there was one. Kinds too long to
 // be kept are planned into `own`.
-const TobzDeviceState::PlannedSteps& plan_area_steps(std::span<const PathKind> kinds,
-                                                     TobzDeviceState::PlannedSteps& own) {
+[[gnu::hot]] const TobzDeviceState::PlannedSteps& plan_area_steps(std::span<const PathKind> kinds,
+                                                                  TobzDeviceState::PlannedSteps& own) {
   if (kinds.empty() || kinds.size() > kMostPlannedKinds) {
     own.kinds.assign(kinds.begin(), kinds.end());
     plan_steps(kinds, own);
@@ -205,7 +206,7 @@ const TobzDeviceState::PlannedSteps& plan_area_steps(std::span<const PathKind> k
 
 // The same for planned steps. When all of their work can be reported without reaching a question to the host, it is
 // reported at once, which asks nothing either, and the steps are sent without counting.
-void send_planned(const TobzDeviceState::PlannedSteps& plan, const TobzPoint* converted, PathUse use) {
+[[gnu::hot]] void send_planned(const TobzDeviceState::PlannedSteps& plan, const TobzPoint* converted, PathUse use) {
   if (poll_state.work_left - plan.work < 0) return send_steps(plan.steps, converted, use);
   poll_state.work_left -= plan.work;
   // The writer's handle stays as it is for the whole import.
@@ -226,7 +227,7 @@ void send_planned(const TobzDeviceState::PlannedSteps& plan, const TobzPoint* co
 
 // A stroke with the points of the last area takes that area's conversion and steps. Answers false when some points lie
 // outside the writer's range, and nothing has been sent.
-bool send_within_range(const Outline& outline, PathUse use) {
+[[gnu::hot]] bool send_within_range(const Outline& outline, PathUse use) {
   TobzDeviceState::SentArea& area = device_state.sent_area;
   if (use == PathUse::kArea) {
     const size_t size = outline.points.size();
@@ -292,7 +293,7 @@ void send_clip_regions(const ClipRequest& clip) {
 
 }  // namespace
 
-TobzColor psdv_color(const DevColor& color) {
+[[gnu::hot]] TobzColor psdv_color(const DevColor& color) {
   TobzColor result{};
   result.kind = TOBZ_COLOR_KIND;
   result.tint = TOBZ_COLOR_TINT;
@@ -307,7 +308,7 @@ bool send_converted(std::span<const IntPoint> points, std::span<const PathKind> 
   return true;
 }
 
-void psdv_pathout(const Outline& outline, PathUse use) {
+[[gnu::hot]] void psdv_pathout(const Outline& outline, PathUse use) {
   if (send_within_range(outline, use)) return;
   // The confined points are meant to lie within the range. Should one not, sending what the conversion left of earlier
   // outlines would draw the wrong shape, so the import ends with the error of a value out of range instead.
@@ -316,7 +317,7 @@ void psdv_pathout(const Outline& outline, PathUse use) {
 }
 
 // Both go through a copy of the writer's handle, which stays the same for the whole import.
-void send_polyline(const PolyLine& line) {
+[[gnu::hot]] void send_polyline(const PolyLine& line) {
   const TobzHandle writer = *G_Dvid;
   call_slot<cgiLineWidth>(&writer, by_address(saturate<int16_t>(line.width)));
   call_slot<cgiLineColour>(&writer, by_address(psdv_color(line.color)));
@@ -325,7 +326,7 @@ void send_polyline(const PolyLine& line) {
   psdv_pathout(line.outline, PathUse::kStroke);
 }
 
-void send_polygon(const FillPolygon& polygon) {
+[[gnu::hot]] void send_polygon(const FillPolygon& polygon) {
   const TobzHandle writer = *G_Dvid;
   if (!device_state.image_fill) call_slot<cgiFillColour>(&writer, by_address(psdv_color(polygon.color)));
   call_slot<cgiBeginFigure>(&writer);

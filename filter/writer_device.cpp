@@ -74,6 +74,6 @@ int serve(int code, void* argument) {
 
 }  // namespace
 
-int psdvtobz(int code, void* argument) {
+[[gnu::hot]] int psdvtobz(int code, void* argument) {
   return serve_device_call([&] { return serve(code, argument); });
 }

@@ -56,7 +56,7 @@ int pending_code(const SetupBlock& setup) {
 
 // An error that has been read is taken from the writer, or closing would report it again. So is a harmless one: the
 // writer tells only its oldest error, and would hide every later one behind it.
-int taken_code(const SetupBlock& setup) {
+[[gnu::hot]] int taken_code(const SetupBlock& setup) {
   int16_t error[2] = {};
   const int code = cgierror(setup, error);
   if (error[0]) call_slot<cgiClearError>(setup.writer);
@@ -181,4 +181,4 @@ int maperror(int error, int slot) {
   }
 }
 
-int chk_esc(SetupBlock& setup) { return esc_chk(setup) ? VEK_ERROR_CANCELLED : taken_code(setup); }
+[[gnu::hot]] int chk_esc(SetupBlock& setup) { return esc_chk(setup) ? VEK_ERROR_CANCELLED : taken_code(setup); }

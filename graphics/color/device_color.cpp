@@ -137,7 +137,7 @@ int psinatcolor(DevColor* color) {
   });
 }
 
-int paint_color(DevColor* color, bool* is_plain) {
+[[gnu::hot]] int paint_color(DevColor* color, bool* is_plain) {
   bool plain = true;
   if (const DevColor* remembered = remembered_color(gxc->color_model)) {
     *color = *remembered;

@@ -81,7 +81,8 @@ int take_fill_color(FillPolygon& polygon, bool& paints, IsEmpty is_empty, bool* 
 // The device takes a polygon's points as the path made them only by its own route, and only when it draws curves.
 bool needs_flattening(FillRoute route) { return route != FillRoute::kDevice || !gxc->has(DCAP_POLY_CURVES); }
 
-int send_points(FillPolygon& polygon, FillRoute route, IntPath& points, std::span<const PathAttachment> attachments) {
+[[gnu::hot]] int send_points(FillPolygon& polygon, FillRoute route, IntPath& points,
+                             std::span<const PathAttachment> attachments) {
   polygon.outline = {points.points, points.kinds, attachments};
   return route == FillRoute::kDevice ? psplyout(polygon) : pspoly(polygon, route);
 }
@@ -96,7 +97,8 @@ int send_points(FillPolygon& polygon, FillRoute route, IntPath& points, std::spa
 // Sends the polygon made of `points`. The device's rescale rewrites the points that it is sent, so when it would change
 // them the device is sent a copy, and `points` stay as they were made for whatever the caller draws of them next.
 
-int send_fill(FillPolygon& polygon, FillRoute route, IntPath& points, std::span<const PathAttachment> attachments) {
+[[gnu::hot]] int send_fill(FillPolygon& polygon, FillRoute route, IntPath& points,
+                           std::span<const PathAttachment> attachments) {
   if (gxs->x_output_scale != kUnitOutputScale || gxs->y_output_scale != kUnitOutputScale) {
     return send_copy(polygon, route, points, attachments);
   }
@@ -123,7 +125,7 @@ int fill_path(FillPolygon& polygon, IntPath& points, const Path& path, Editable 
 
 // Fills a placed outline from its integer points alone, making its path in `path` only when the route needs it
 // flattened. The outline has no attachments.
-int fill_placed(FillPolygon& polygon, const PlacedOutline& placed, Path& path, IntPath& points) {
+[[gnu::hot]] int fill_placed(FillPolygon& polygon, const PlacedOutline& placed, Path& path, IntPath& points) {
   copy_int_placed(placed.outline, placed.offset, points);
   polygon.outline = points.outline();
   const FillRoute route = pspemchk(polygon);
@@ -141,8 +143,8 @@ int fill_own_path(FillRule rule, Path& path, IntPath& points) {
   return paints && fill_path(polygon, points, path, [&]() -> Path& { return path; });
 }
 
-int fill_placed_outline(FillRule rule, const PlacedOutline& placed, Path& path, IntPath& points,
-                        std::optional<DevColor>* plain_color) {
+[[gnu::hot]] int fill_placed_outline(FillRule rule, const PlacedOutline& placed, Path& path, IntPath& points,
+                                     std::optional<DevColor>* plain_color) {
   FillPolygon polygon{rule};
   bool paints, is_plain = false;
   if (take_fill_color(
@@ -166,7 +168,7 @@ int psfill(FillRule rule, Path* own_path) {
   return 0;
 }
 
-FillRoute pspemchk(const FillPolygon& polygon) {
+[[gnu::hot]] FillRoute pspemchk(const FillPolygon& polygon) {
   if (clip_is_emulated()) return FillRoute::kClip;
   const bool has_rule = gxc->has(polygon.rule == FillRule::kEvenOdd ? DCAP_EVENODD : DCAP_NONZERO);
   return !has_rule && !psc->glyph_fill && pspy_overlap(polygon) ? FillRoute::kFillRule : FillRoute::kDevice;
@@ -198,4 +200,4 @@ int pspline(const FillPolygon& polygon) {
   return 0;
 }
 
-int psplyout(FillPolygon& polygon) { return send_mark(DEV_POLYGON, &polygon, polygon.outline.points); }
+[[gnu::hot]] int psplyout(FillPolygon& polygon) { return send_mark(DEV_POLYGON, &polygon, polygon.outline.points); }

@@ -16,7 +16,7 @@ int32_t rescaled(int64_t coordinate, int32_t output_scale) {
 
 }  // namespace
 
-int send_mark(DeviceCode code, void* record, std::span<IntPoint> points) {
+[[gnu::hot]] int send_mark(DeviceCode code, void* record, std::span<IntPoint> points) {
   poll_work();
   if (gxs->x_output_scale != kUnitOutputScale || gxs->y_output_scale != kUnitOutputScale) {
     for (IntPoint& point : points) {

@@ -154,4 +154,4 @@ int psline(PolyLine& line) {
   return clip_is_emulated() ? draw_clipped(line) : pslinout(line);
 }
 
-int pslinout(PolyLine& line) { return send_mark(DEV_POLYLINE, &line, line.outline.points); }
+[[gnu::hot]] int pslinout(PolyLine& line) { return send_mark(DEV_POLYLINE, &line, line.outline.points); }

@@ -38,7 +38,7 @@ __attribute__((target("avx2"))) inline void place_four(IntPoint* point, __m256 s
 }
 
 // Four points at a time, and eight while there are so many, so that the loop's own steps are spread over more points.
-__attribute__((target("avx2"))) void place_by_fours(IntPoint*& point, IntPoint* end, Point offset) {
+__attribute__((target("avx2"), hot)) void place_by_fours(IntPoint*& point, IntPoint* end, Point offset) {
   const __m256 shift = _mm256_setr_ps(offset.x, offset.y, offset.x, offset.y, offset.x, offset.y, offset.x, offset.y);
   const size_t count = static_cast<size_t>(end - point);
   size_t at = 0;
@@ -367,6 +367,7 @@ void copy_int_path(const Path& path, IntPath& copy) {
   if (!path.points.empty()) append_int_points(path.points, copy);
 }
 
+// Not marked hot with the rest of a glyph's route: laid out so, its loops branch worse.
 void copy_int_placed(const Outline& outline, Point offset, IntPath& copy) {
   // The same steps as append_outline and then copy_int_path: each point is placed in single precision and truncated.
   poll_bytes(outline.points.size() * sizeof(PathPoint));

@@ -116,8 +116,8 @@ int make_glyph(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* glyph) {
 
 // The points are those that the fill made of the path, if it made them, and the colour is the one that it took, where
 // that is what paint_color would answer again.
-int draw_glyph_edge(const PlacedOutline* placed, const Path& path, IntPath& points,
-                    const std::optional<DevColor>& fill_color) {
+[[gnu::hot]] int draw_glyph_edge(const PlacedOutline* placed, const Path& path, IntPath& points,
+                                 const std::optional<DevColor>& fill_color) {
   PolyLine line;
   if (fill_color) {
     line.color = *fill_color;
@@ -162,7 +162,7 @@ int code_of(GlyphId id) {
   return static_cast<int>(found - names.begin());
 }
 
-int psglyphfill(const Outline& outline, bool point_for_point, Point origin, Path& path, IntPath& points) {
+[[gnu::hot]] int psglyphfill(const Outline& outline, bool point_for_point, Point origin, Path& path, IntPath& points) {
   // Most outlines make their path point for point, so a fill that needs only its integer points is spared the path.
   const PlacedOutline placed{outline, origin};
   const bool is_placed = point_for_point || places_point_for_point(outline);
