@@ -1,6 +1,6 @@
 #include "interp/data_lines.h"
 
-#include <algorithm>
+#include <array>
 #include <charconv>
 
 #include "runtime/text.h"
@@ -8,22 +8,33 @@
 namespace {
 
 constexpr int kLongestLine = 256;
-constexpr std::string_view kBlanks = " \t";
+constexpr uint8_t kLineEnd = 1;
+
+constexpr std::array<uint8_t, 256> kLineEnds = [] {
+  std::array<uint8_t, 256> classes{};
+  classes['\n'] = classes['\r'] = kLineEnd;
+  return classes;
+}();
+
+constexpr bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
 std::optional<std::string> psldline(FFs& stream) {
   if (stream.ffsPeek() == FFS_EOF) return std::nullopt;
   uint8_t line[kLongestLine];
-  const size_t length = stream.ffsReadUntil(line, kLongestLine, "\n\r", 2, nullptr);
+  const size_t length = stream.ffsReadRun(line, kLongestLine, kLineEnds.data(), kLineEnd);
   while (is_line_end(stream.ffsPeek())) stream.ffsSkip();
   return std::string(as_text({line, length}));
 }
 
 std::string_view take_field(std::string_view* line) {
-  line->remove_prefix(std::min(line->find_first_not_of(kBlanks), line->size()));
-  const std::string_view field = line->substr(0, line->find_first_of(kBlanks));
-  line->remove_prefix(field.size());
+  size_t start = 0;
+  while (start < line->size() && is_blank((*line)[start])) ++start;
+  size_t end = start;
+  while (end < line->size() && !is_blank((*line)[end])) ++end;
+  const std::string_view field = line->substr(start, end - start);
+  line->remove_prefix(end);
   return field;
 }
 

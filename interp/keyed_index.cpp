@@ -121,6 +121,13 @@ void* pixfind(const PixIndex* index, const void* key, int* position) {
     return search(index, position, [text](void* entry) { return std::strcmp(text, static_cast<char*>(entry)); });
   }
   const PSObject object = *static_cast<const PSObject*>(key);
+  // Nearly every key is a name, and so are those it meets: their order is worked out here rather than called for.
+  if (object.is_text()) {
+    return search(index, position, [&](void* entry) {
+      const PSObject& other = static_cast<DictEntry*>(entry)->key;
+      return other.is_text() ? compare_texts(object, other) : pixcmp(object, other);
+    });
+  }
   return search(index, position, [&](void* entry) { return pixcmp(object, static_cast<DictEntry*>(entry)->key); });
 }
 
@@ -133,6 +140,8 @@ void* pixadd(PixIndex* index, const void* key, PixAddMode mode) {
   }
   return mode == PIXADD_NEW ? nullptr : entry;
 }
+
+void* pix_append(PixIndex* index, const void* key) { return insert(index, key, index->count); }
 
 bool pixdel(PixIndex* index, const PSObject& key) {
   int position;

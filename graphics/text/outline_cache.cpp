@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <utility>
 
 #include "graphics/path/geometry.h"
 
@@ -25,21 +26,27 @@ size_t size_of(const IntPath& outline) { return outline.points.size() * (sizeof(
 }  // namespace
 
 OutlineCache::Entry* OutlineCache::find(const PSObject& charstring, const FontState& font) {
-  const auto found = entries_.find(charstring.storage());
-  if (found == entries_.end()) return nullptr;
-  Entry& entry = found->second;
-  if (entry.len_iv != font.len_iv || !has_bytes(charstring, entry.charstring)) return nullptr;
-  for (const auto& [number, bytes] : entry.subrs) {
-    if (!font.subrs.holds_range(number, 1) || !has_bytes(font.subrs.elements()[number], bytes)) return nullptr;
+  if (count_ == 0) return nullptr;
+  const Slot& slot = slot_of(charstring.storage());
+  if (!slot.key) return nullptr;
+  Entry& entry = *slot.entry;
+  const char* bytes = entry.bytes.data();
+  if (entry.len_iv != font.len_iv || !has_bytes(charstring, {bytes, entry.charstring_length})) return nullptr;
+  bytes += entry.charstring_length;
+  for (const auto& [number, length] : entry.subrs) {
+    if (!font.subrs.holds_range(number, 1) || !has_bytes(font.subrs.elements()[number], {bytes, length}))
+      return nullptr;
+    bytes += length;
   }
   return &entry;
 }
 
 OutlineCache::Entry* OutlineCache::remember(const PSObject& charstring, const CharstringState& decoded) {
   if (decoded.width_only || !decoded.repeatable) return nullptr;
-  Entry entry{decoded.width, decoded.outline, false, decoded.len_iv, std::string(charstring.text()), {}, {}};
+  Entry entry{decoded.len_iv, false, decoded.width, charstring.length, std::string(charstring.text()), {}, {}, 0,
+              decoded.outline};
   entry.point_for_point = places_point_for_point(entry.outline.outline());
-  size_t size = sizeof entry + charstring.length + size_of(entry.outline);
+  size_t size = sizeof entry + 2 * sizeof(Slot) + charstring.length + size_of(entry.outline);
   // A subroutine that was called more than once is checked once: hint replacement calls the same few again and again.
   std::vector<int32_t> numbers = decoded.called_subrs;
   std::ranges::sort(numbers);
@@ -48,14 +55,40 @@ OutlineCache::Entry* OutlineCache::remember(const PSObject& charstring, const Ch
     const PSObject& subr = decoded.subrs.elements()[number];
     if (subr.type != PSTYPE_STRING) return nullptr;  // an OtherSubr has replaced it since
     size += sizeof entry.subrs.front() + subr.length;
-    entry.subrs.emplace_back(number, subr.text());
+    entry.subrs.emplace_back(number, subr.length);
+    entry.bytes += subr.text();
   }
   if (size_ + size > kCacheSize) {
-    entries_.clear();
+    slots_.clear();
+    shift_ = 64;
+    count_ = 0;
     size_ = 0;
   }
   size_ += size;
-  return &entries_.insert_or_assign(charstring.storage(), std::move(entry)).first->second;
+  if (2 * (count_ + 1) > slots_.size()) grow();
+  Slot& slot = slot_of(charstring.storage());
+  if (slot.key) {
+    *slot.entry = std::move(entry);
+  } else {
+    slot = {charstring.storage(), std::make_unique<Entry>(std::move(entry))};
+    ++count_;
+  }
+  return slot.entry.get();
+}
+
+OutlineCache::Slot& OutlineCache::slot_of(const void* key) {
+  const size_t mask = slots_.size() - 1;
+  size_t number = (reinterpret_cast<uintptr_t>(key) * uint64_t{0x9e3779b97f4a7c15}) >> shift_;
+  while (slots_[number].key && slots_[number].key != key) number = (number + 1) & mask;
+  return slots_[number];
+}
+
+void OutlineCache::grow() {
+  std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(std::max<size_t>(64, 2 * slots_.size())));
+  shift_ = 64 - std::countr_zero(slots_.size());
+  for (Slot& slot : old) {
+    if (slot.key) slot_of(slot.key) = std::move(slot);
+  }
 }
 
 std::shared_ptr<IntPath> OutlineCache::place(Entry& entry, const PSMatrix& matrix) {

@@ -14,7 +14,6 @@
 #include <array>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "graphics/text/charstring.h"
@@ -28,15 +27,17 @@ class OutlineCache {
     std::shared_ptr<IntPath> outline;
   };
 
+  // What a hit reads comes first, and the bytes it checks lie in one piece, so that a hit touches few cache lines.
   struct Entry {
-    IntPoint width;
-    IntPath outline;
-    bool point_for_point;  // what places_point_for_point says of the outline, and so of every placement of it
     int32_t len_iv;
-    std::string charstring;
-    std::vector<std::pair<int32_t, std::string>> subrs;
+    bool point_for_point;  // what places_point_for_point says of the outline, and so of every placement of it
+    IntPoint width;
+    uint32_t charstring_length;
+    std::string bytes;                                // those of the charstring, then those of each subroutine in turn
+    std::vector<std::pair<int32_t, uint32_t>> subrs;  // the number and the length of each
     std::vector<Placement> placements;
     size_t next_placement = 0;  // the one to replace when all are taken
+    IntPath outline;
   };
 
   // What a charstring of this font decodes to, or null. It stays valid until the next `remember` or `place`.
@@ -49,7 +50,19 @@ class OutlineCache {
   std::shared_ptr<IntPath> place(Entry& entry, const PSMatrix& matrix);
 
  private:
-  std::unordered_map<const void*, Entry> entries_;
+  // Entries by the address of their charstring, in open addressing: a hit reads one slot before its entry.
+  struct Slot {
+    const void* key = nullptr;
+    std::unique_ptr<Entry> entry;
+  };
+
+  // The slot that holds a key, or the free one where it would go. There is always a free one.
+  Slot& slot_of(const void* key);
+  void grow();
+
+  std::vector<Slot> slots_;  // a power of two of them, at most half taken
+  int shift_ = 64;           // from a hash to a slot's number
+  size_t count_ = 0;
   size_t size_ = 0;  // roughly, in bytes
 };
 

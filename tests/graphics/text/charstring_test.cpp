@@ -129,6 +129,30 @@ TEST(Charstring, AGlyphShownBeforeFollowsChangesToTheFont) {
       {shown + "Encoding 97 /none put" + kTrace, "0 0 /M"},
       {shown + "Encoding 97 null put CharStrings /.notdef " + charstring("0 3 hsbw") + "put" + kTrace, "3 0 /M"},
   });
+  // The bytes of each subroutine a glyph called are checked against its own, the later ones as well as the first.
+  const std::string two_subrs = type1_font("/a " + charstring("0 9 hsbw 0 callsubr 1 callsubr"),
+                                           subrs({"1 hlineto return", "2 vlineto return"})) +
+                                "setfont" + kAtOrigin + "(a) show newpath currentfont /Private get /Subrs get ";
+  expect_results({
+      {two_subrs + "pop" + kTrace, "0 0 /M 1 0 /L 1 2 /L 9 0 /M"},
+      {two_subrs + "1 get 0 " + charstring("1 hlineto return") + "putinterval" + kTrace, "0 0 /M 1 0 /L 2 0 /L 9 0 /M"},
+      {two_subrs + "0 get 0 " + charstring("4 hlineto return") + "putinterval" + kTrace, "0 0 /M 4 0 /L 4 2 /L 9 0 /M"},
+  });
+}
+
+TEST(Charstring, ManyGlyphsShownBeforeEachFollowTheirOwnCharstring) {
+  // More glyphs than the first room for them, each with its own width, so that they are kept and found again after
+  // the room has grown.
+  std::string glyphs, letters;
+  for (int i = 0; i < 52; ++i) {
+    const char letter = static_cast<char>(i < 26 ? 'a' + i : 'A' + i - 26);
+    glyphs += std::string("/") + letter + " " + charstring("0 " + std::to_string(i + 1) + " hsbw 1 hlineto endchar");
+    letters += letter;
+  }
+  const std::string shown = type1_font(glyphs) + "setfont 0 0 moveto (" + letters + ") true charpath newpath " +
+                            "currentfont /CharStrings get /b get 0 " + charstring("0 99 hsbw 1 hlineto endchar") +
+                            "putinterval 0 0 moveto (" + letters + ") true charpath newpath ";
+  expect_results({{shown + "(a) stringwidth pop cvi (b) stringwidth pop cvi (Z) stringwidth pop cvi", "1 99 52"}});
 }
 
 }  // namespace

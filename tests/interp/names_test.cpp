@@ -1,0 +1,47 @@
+#include "interp/names.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/scope_exit.h"
+#include "interp/vm.h"
+
+namespace {
+
+class Names : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(psminit(), 0);
+    psnamini();
+  }
+  void TearDown() override { psmfin(); }
+
+  PsContext context_{};
+  ScopedValue<PsContext*> current_{psc, &context_};
+};
+
+TEST_F(Names, InternEachTextOnceHoweverManyThereAre) {
+  EXPECT_EQ(psname("never", false), nullptr);
+  // Enough names to make the table grow several times, with texts that share beginnings and lengths.
+  std::vector<const char*> interned;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string text = "n" + std::to_string(i);
+    interned.push_back(psname(text, true));
+    ASSERT_NE(interned.back(), nullptr);
+    EXPECT_EQ(text, interned.back());
+  }
+  for (int i = 0; i < 20000; ++i) {
+    const std::string text = "n" + std::to_string(i);
+    ASSERT_EQ(psname(text, false), interned[i]) << text;
+    ASSERT_EQ(psname(text, true), interned[i]) << text;
+  }
+  EXPECT_EQ(psname("n2000", true), psname(std::string_view("n2000\0tail", 10), true));
+  EXPECT_EQ(psname(std::string_view("fresh\0", 6), false), nullptr);
+  EXPECT_STREQ(psname(std::string_view("fresh\0", 6), true), "fresh");
+  EXPECT_EQ(psname("fresh", false), psname(std::string_view("fresh\0x", 7), false));
+  EXPECT_NE(psname("n1", true), psname("n10", true));
+}
+
+}  // namespace
