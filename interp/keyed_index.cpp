@@ -141,8 +141,6 @@ void* pixadd(PixIndex* index, const void* key, PixAddMode mode) {
   return mode == PIXADD_NEW ? nullptr : entry;
 }
 
-void* pix_append(PixIndex* index, const void* key) { return insert(index, key, index->count); }
-
 bool pixdel(PixIndex* index, const PSObject& key) {
   int position;
   auto* const entry = static_cast<DictEntry*>(pixfind(index, &key, &position));

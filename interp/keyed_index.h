@@ -58,10 +58,6 @@ void* pixfind(const PixIndex* index, const void* key, int* position);
 // when NEW finds the key, or with `limitcheck` when a dictionary is full.
 void* pixadd(PixIndex* index, const void* key, PixAddMode mode);
 
-// Inserts a key after the last entry, whatever its order: for an index that is searched some other way, and so
-// grows by its end alone. Answers the entry.
-void* pix_append(PixIndex* index, const void* key);
-
 // Removes the entry of a key. Answers whether there was one.
 bool pixdel(PixIndex* index, const PSObject& key);
 
