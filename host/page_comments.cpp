@@ -74,6 +74,12 @@ class LineCutter {
       if (next_line_feed < start) next_line_feed = position_of('\n', bytes, start);
       if (next_return < start) next_return = position_of('\r', bytes, start);
       const size_t line_end = std::min(next_line_feed, next_return);
+      // A whole line that is not a comment, and not so long that its rest would be read as another line, is passed
+      // over. Most lines are such, and cutting each would cost more than finding its end.
+      if (length_ == 0 && bytes[start] != '%' && line_end < bytes.size() && line_end - start <= kLongestCommentLine) {
+        start = line_end + 1;
+        continue;
+      }
       const size_t stop = std::min(line_end, start + (kLongestCommentLine - length_));
       take_part(bytes.substr(start, stop - start));
       if (length_ == kLongestCommentLine) {
