@@ -121,7 +121,7 @@ class PathData {
     return true;
   }
   bool goes_on_with_curves(const TobzPoint* points, int curves) {
-    if (!goes_on_at(points[0], 7 * static_cast<size_t>(curves))) return false;
+    if (!goes_on_at(points[0], kCurveStepSize * static_cast<size_t>(curves))) return false;
     put_curves(steps_.reserve(0), points + 1, curves);
     return true;
   }
@@ -140,7 +140,7 @@ class PathData {
     if (count > 0) put_lines(steps_.reserve((kMostLineNumbers + 1) * static_cast<size_t>(count)), ends, count);
   }
   void curves_to(const TobzPoint* points, int curves) {
-    if (curves > 0) put_curves(steps_.reserve(7 * static_cast<size_t>(curves)), points, curves);
+    if (curves > 0) put_curves(steps_.reserve(kCurveStepSize * static_cast<size_t>(curves)), points, curves);
   }
   void end_subpath();
 
@@ -157,6 +157,7 @@ class PathData {
 
  private:
   static constexpr size_t kMostLineNumbers = 2;
+  static constexpr size_t kCurveStepSize = 1 + step_numbers('c');  // its letter and its numbers
 
   bool goes_on_at(const TobzPoint& start, size_t numbers) const {
     return continues_at(to_point(start)) && steps_.has_room(numbers);
@@ -175,9 +176,9 @@ class PathData {
     last_letter_ = last_letter;
   }
   [[gnu::always_inline]] void put_curves(int* out, const TobzPoint* points, int curves) {
-    int* const out_end = out + 7 * static_cast<size_t>(curves);
+    int* const out_end = out + kCurveStepSize * static_cast<size_t>(curves);
     Point current = current_;
-    for (; out != out_end; out += 7, points += 3) {
+    for (; out != out_end; out += kCurveStepSize, points += 3) {
       const Point first = vector_in_file(to_point(points[0]) - current);
       const Point second = vector_in_file(to_point(points[1]) - current);
       const Point end = to_point(points[2]), last = vector_in_file(end - current);

@@ -123,8 +123,8 @@ void Writer::polyline(int16_t count, const TobzPoint* points) {
 }
 
 void Writer::poly_bezier(const int16_t* count, const TobzPoint* points, const int16_t*) {
-  if (*count < 4) return;
-  const int curves = static_cast<int>(static_cast<unsigned>(*count - 1) / 3);
+  const int curves = curves_in(*count);
+  if (curves == 0) return;
   add_run(to_point(points[0]), [&](auto& sink) { sink.curves_to(points + 1, curves); });
 }
 

@@ -37,8 +37,9 @@ class Writer {
     return path && path->goes_on_with_lines(points, count - 1);
   }
   bool goes_on_with_curves(const int16_t* count, const TobzPoint* points, const int16_t*) noexcept {
-    PathData* const path = *count >= 4 ? open_path() : nullptr;
-    return path && path->goes_on_with_curves(points, static_cast<int>(static_cast<unsigned>(*count - 1) / 3));
+    const int curves = curves_in(*count);
+    PathData* const path = curves > 0 ? open_path() : nullptr;
+    return path && path->goes_on_with_curves(points, curves);
   }
   void begin_figure();
   void end_figure();
@@ -95,6 +96,8 @@ class Writer {
   void raise(int error, int slot);
   void fail_picture(int error, int slot);
   void report_picture();
+  // The whole curves of a run of `count` points, the first of which is its start.
+  static int curves_in(int16_t count) { return count < 4 ? 0 : (count - 1) / 3; }
   template <typename Draw>
   void add_run(Point start, Draw draw);
   PathData* open_path() {
