@@ -70,7 +70,7 @@ class FFsEExec : public FFsFilter {
     const size_t width = hex_ ? 2 : 1;
     const Bytes text = below().window();
     if (text.size() < width) return false;
-    const int cipher = hex_ ? plain_pair(text.data()) : text[0] == '0' ? FFS_EOF : text[0];
+    const int cipher = plain_cipher(text.data());
     if (cipher == FFS_EOF) return false;
     group_[0] = decrypt(static_cast<uint8_t>(cipher), key_);
     below().consume(width);
@@ -87,7 +87,7 @@ class FFsEExec : public FFsFilter {
     uint16_t key = key_;
     size_t done = 0, used = 0;
     for (; done < count && used + width <= text.size(); used += width) {
-      const int cipher = hex_ ? plain_pair(&text[used]) : text[used] == '0' ? FFS_EOF : text[used];
+      const int cipher = plain_cipher(&text[used]);
       if (cipher == FFS_EOF) break;
       const uint8_t plain = decrypt(static_cast<uint8_t>(cipher), key);
       if (classes[plain] & stop) {
@@ -112,13 +112,20 @@ class FFsEExec : public FFsFilter {
     uint16_t key = key_;
     size_t done = 0;
     for (; done < count; ++done) {
-      const int cipher = hex_ ? plain_pair(&text[2 * done]) : text[done] == '0' ? FFS_EOF : text[done];
+      const int cipher = plain_cipher(&text[done * width]);
       if (cipher == FFS_EOF) break;
       buffer[done] = decrypt(static_cast<uint8_t>(cipher), key);
     }
     key_ = key;
     below().consume(done * width);
     return done;
+  }
+
+  // The cipher byte whose characters begin here, when they are not all '0' and so cannot start the trailer, else
+  // FFS_EOF; refill() deals with those.
+  int plain_cipher(const uint8_t* text) const {
+    if (!hex_) return text[0] == '0' ? FFS_EOF : text[0];
+    return plain_pair(text);
   }
 
   // The byte of two digits that are not both '0', else FFS_EOF.

@@ -5,23 +5,12 @@
 #include <map>
 #include <random>
 
-#include "base/scope_exit.h"
 #include "interp/dictionary.h"
-#include "interp/vm.h"
+#include "tests/interp/memory_fixture.h"
 
 namespace {
 
-class KeyedIndex : public testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(psminit(), 0);
-    psnamini();
-  }
-  void TearDown() override { psmfin(); }
-
-  PsContext context_{};
-  ScopedValue<PsContext*> current_{psc, &context_};
-};
+class KeyedIndex : public WithMemory {};
 
 TEST_F(KeyedIndex, StaysSortedAcrossBlocksAndStrides) {
   PixIndex* const index = psdcreat(0).dictionary();

@@ -5,22 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "base/scope_exit.h"
-#include "interp/vm.h"
+#include "tests/interp/memory_fixture.h"
 
 namespace {
 
-class Names : public testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(psminit(), 0);
-    psnamini();
-  }
-  void TearDown() override { psmfin(); }
-
-  PsContext context_{};
-  ScopedValue<PsContext*> current_{psc, &context_};
-};
+class Names : public WithMemory {};
 
 TEST_F(Names, InternEachTextOnceHoweverManyThereAre) {
   EXPECT_EQ(psname("never", false), nullptr);
