@@ -47,7 +47,9 @@ class CommentReader {
   void take_pages(std::string_view line) {
     if (!line.starts_with(kPagesKeyword) || (pages_ && !deferred_)) return;
     if (inclusion_depth_ > 0 && !deferred_) return;
-    const std::string_view values = line.substr(kPagesKeyword.size());
+    // The filter takes a comment's values as text, which a NUL ends.
+    std::string_view values = line.substr(kPagesKeyword.size());
+    values = values.substr(0, values.find('\0'));
     if (defers_to_end(values)) {
       deferred_ = true;
     } else if (const auto count = parse_count(values)) {
