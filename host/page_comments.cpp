@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +12,6 @@
 #include "host/cancellation.h"
 #include "host/failure.h"
 #include "runtime/document_comments.h"
-#include "runtime/text.h"
 
 namespace {
 
