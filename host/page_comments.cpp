@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +12,6 @@
 #include "host/cancellation.h"
 #include "host/failure.h"
 #include "runtime/document_comments.h"
-#include "runtime/text.h"
 
 namespace {
 
@@ -47,7 +44,9 @@ class CommentReader {
   void take_pages(std::string_view line) {
     if (!line.starts_with(kPagesKeyword) || (pages_ && !deferred_)) return;
     if (inclusion_depth_ > 0 && !deferred_) return;
-    const std::string_view values = line.substr(kPagesKeyword.size());
+    // The filter takes a comment's values as text, which a NUL ends.
+    std::string_view values = line.substr(kPagesKeyword.size());
+    values = values.substr(0, values.find('\0'));
     if (defers_to_end(values)) {
       deferred_ = true;
     } else if (const auto count = parse_count(values)) {

@@ -190,15 +190,16 @@ TEST_F(Vekimport, AnswersQuestionsWithoutImporting) {
 
 // The page count is found after many lines that are not comments, across the blocks in which the file is read, and
 // behind the lines that come near a comment: one cut after its longest length, one of exactly that length, lines
-// ended by returns, and a line of one percent sign.
+// ended by returns, and a line of one percent sign. A NUL ends the count, as it does for the filter.
 TEST_F(Vekimport, FindsThePageCountWhereverTheCommentLies) {
   std::string many_lines;
   for (int line = 0; line < 20000; ++line) many_lines += std::to_string(line) + " 0 moveto\n";
   const std::string longest(255, 'x');
   using Case = std::pair<std::string, int>;
-  for (const auto& [body, pages] : {Case{many_lines + "%%Pages: 2\n", 2}, Case{longest + "%%Pages: 4\n", 4},
-                                    Case{longest + "\n%%Pages: 3\n", 3}, Case{longest + "y%%Pages: 9\n%%Pages: 5\n", 5},
-                                    Case{"0 0 moveto\r%%Pages: 6\r", 6}, Case{"% a remark\n%%Pages: 7\n", 7}}) {
+  for (const auto& [body, pages] :
+       {Case{many_lines + "%%Pages: 2\n", 2}, Case{longest + "%%Pages: 4\n", 4}, Case{longest + "\n%%Pages: 3\n", 3},
+        Case{longest + "y%%Pages: 9\n%%Pages: 5\n", 5}, Case{"0 0 moveto\r%%Pages: 6\r", 6},
+        Case{"% a remark\n%%Pages: 7\n", 7}, Case{std::string("%%Pages: 8\0 eight\n", 18), 8}}) {
     write_file("in/counted.ps", std::string(kHeader) + body);
     expect_success("vekimport ../in/counted.ps --list-pages", {});
     EXPECT_EQ(std::ranges::count(read_file("output"), '\n'), pages) << body.substr(0, 40);

@@ -31,17 +31,35 @@ using namespace std::string_literals;
 
 using Open = OwnedDescriptor (*)(int, std::string_view, int, mode_t);
 
+// A folder with every kind of file, links at each depth and a long name, beside a folder outside it.
+void lay_out(const fs::path& root) {
+  write_file(root / "folder/file", "inside");
+  write_file(root / "folder/sub/file", "deeper");
+  write_file(root / "folder/sub/deep/file", "deepest");
+  write_file(root / "folder" / std::string(255, 'n'), "long");
+  write_file(root / "outside/file", "outside");
+  fs::create_symlink("file", root / "folder/link");
+  fs::create_symlink("../file", root / "folder/sub/link");
+  fs::create_symlink("../../file", root / "folder/sub/deep/link");
+  fs::create_directory_symlink("sub", root / "folder/sublink");
+  fs::create_directory_symlink("../outside", root / "folder/out");
+  fs::create_symlink("../planted", root / "folder/dangling");
+  fs::create_symlink("../../planted", root / "folder/sub/dangling");
+  mkfifo((root / "folder/fifo").c_str(), 0600);
+  // Like /dev/null, so that opening it does nothing; where nodes cannot be made, both walks find nothing there.
+  mknod((root / "folder/device").c_str(), S_IFCHR | 0600, makedev(1, 3));
+  const OwnedDescriptor socket_end(socket(AF_UNIX, SOCK_STREAM, 0));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, (root / "folder/socket").c_str(), sizeof address.sun_path - 1);
+  bind(socket_end.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+}
+
 // The two walks: the kernel's, and the one by parts that stands in where the kernel lacks it.
 class Beneath : public testing::TestWithParam<Open> {
  protected:
   Beneath() {
-    write_file("folder/file", "inside");
-    write_file("folder/sub/file", "deeper");
-    write_file("outside/file", "outside");
-    fs::create_symlink("file", "folder/link");
-    fs::create_symlink("../outside", "folder/out");
-    fs::create_symlink("../planted", "folder/dangling");
-    fs::create_directory_symlink("sub", "folder/sublink");
+    lay_out(".");
     folder = OwnedDescriptor(open("folder", O_PATH | O_DIRECTORY | O_CLOEXEC));
   }
 
@@ -126,30 +144,6 @@ TEST_P(Beneath, HoldsWhileAFolderIsSwappedForALink) {
 
 INSTANTIATE_TEST_SUITE_P(Walks, Beneath, testing::Values(&open_beneath, &open_beneath_by_parts),
                          [](const auto& walk) { return walk.index == 0 ? "Kernel" : "ByParts"; });
-
-// A folder with every kind of file, links at each depth and a long name, beside a folder outside it.
-void lay_out(const fs::path& root) {
-  write_file(root / "folder/file", "inside");
-  write_file(root / "folder/sub/file", "deeper");
-  write_file(root / "folder/sub/deep/file", "deepest");
-  write_file(root / "folder" / std::string(255, 'n'), "long");
-  write_file(root / "outside/file", "outside");
-  fs::create_symlink("file", root / "folder/link");
-  fs::create_symlink("../file", root / "folder/sub/link");
-  fs::create_symlink("../../file", root / "folder/sub/deep/link");
-  fs::create_directory_symlink("sub", root / "folder/sublink");
-  fs::create_directory_symlink("../outside", root / "folder/out");
-  fs::create_symlink("../planted", root / "folder/dangling");
-  fs::create_symlink("../../planted", root / "folder/sub/dangling");
-  mkfifo((root / "folder/fifo").c_str(), 0600);
-  // Like /dev/null, so that opening it does nothing; where nodes cannot be made, both walks find nothing there.
-  mknod((root / "folder/device").c_str(), S_IFCHR | 0600, makedev(1, 3));
-  const OwnedDescriptor socket_end(socket(AF_UNIX, SOCK_STREAM, 0));
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, (root / "folder/socket").c_str(), sizeof address.sun_path - 1);
-  bind(socket_end.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
-}
 
 std::string kind_of(mode_t mode) {
   return S_ISREG(mode) ? "file" : S_ISDIR(mode) ? "folder" : S_ISLNK(mode) ? "link" : "other";
