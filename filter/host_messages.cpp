@@ -14,11 +14,6 @@ int severity_of(int code) {
   return std::ranges::count(kCodesOfSeverityTwo, code) ? 2 : 0;
 }
 
-int call_host(const SetupBlock& setup, int kind, int code, int first, int second, int severity, intptr_t* arguments) {
-  const HostStatus* status = setup.status;
-  return status ? CallGetSet_Status(status->callback, status->data, kind, code, first, second, severity, arguments) : 0;
-}
-
 // What a message or a question carries, as an error report does: the host reads no more than two words for any code.
 // The function cannot tell how many its caller passed, so it takes exactly these and sends zeros for the rest.
 constexpr int kWordsOfAMessage = 2;

@@ -9,7 +9,7 @@
 int confirm_cancelling(StatusCallback callback, void* data, int first, int second);
 
 // Calls the callback, if there is one, and answers what it answers. A wish to cancel is confirmed by a question. The
-// devices ask on every call, so this and esc_chk are inline.
+// devices ask on every call, so this, call_host and esc_chk are inline.
 inline int CallGetSet_Status(StatusCallback callback, void* data, int kind, int code, int first, int second,
                              int severity, intptr_t* arguments) {
   if (!callback) return 0;
@@ -18,15 +18,19 @@ inline int CallGetSet_Status(StatusCallback callback, void* data, int kind, int 
   return confirm_cancelling(callback, data, first, second);
 }
 
+// The same through the setup's status, if it has one.
+inline int call_host(const SetupBlock& setup, int kind, int code, int first, int second, int severity,
+                     intptr_t* arguments) {
+  const HostStatus* status = setup.status;
+  return status ? CallGetSet_Status(status->callback, status->data, kind, code, first, second, severity, arguments) : 0;
+}
+
 // Tells the host that the writer is about to be opened.
 void announce_opening(const SetupBlock& setup);
 
 // Reports the progress. Answers VEK_ERROR_CANCELLED when the host wants to stop, else 0.
 inline int esc_chk(SetupBlock& setup) {
-  const HostStatus* status = setup.status;
-  if (!status) return 0;
-  if (!CallGetSet_Status(status->callback, status->data, VEK_STATUS_PROGRESS, 0, setup.progress, 0, 0, nullptr))
-    return 0;
+  if (!call_host(setup, VEK_STATUS_PROGRESS, 0, setup.progress, 0, 0, nullptr)) return 0;
   setup.error = 0;
   return VEK_ERROR_CANCELLED;
 }

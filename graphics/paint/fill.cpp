@@ -96,7 +96,6 @@ bool needs_flattening(FillRoute route) { return route != FillRoute::kDevice || !
 
 // Sends the polygon made of `points`. The device's rescale rewrites the points that it is sent, so when it would change
 // them the device is sent a copy, and `points` stay as they were made for whatever the caller draws of them next.
-
 [[gnu::hot]] int send_fill(FillPolygon& polygon, FillRoute route, IntPath& points,
                            std::span<const PathAttachment> attachments) {
   if (gxs->x_output_scale != kUnitOutputScale || gxs->y_output_scale != kUnitOutputScale) {

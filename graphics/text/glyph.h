@@ -39,6 +39,5 @@ int code_of(GlyphId id);
 
 // Fills the path of a glyph's outline put at its origin, and draws the thinnest line around it so that fine strokes do
 // not drop out. `path` is room for the path, which is made there when the fill needs it, and `points` room for the
-// integer points that the fill and the line share.
-// `point_for_point` is the glyph's flag of that name.
+// integer points that the fill and the line share. `point_for_point` is the glyph's flag of that name.
 int psglyphfill(const Outline& outline, bool point_for_point, Point origin, Path& path, IntPath& points);
