@@ -60,45 +60,72 @@ class CommentReader {
   int64_t inclusion_depth_ = 0;
 };
 
-// Cuts the bytes into lines and hands on those that are comments. Most of a document is not, and is only counted, so
-// that a long one goes by at the speed of memchr.
+// Cuts the bytes into lines and hands on those that are comments. A line longer than a comment line is cut into pieces
+// of that length, each read as a line of its own, as the filter reads them. Most of a document is not comments, so the
+// pieces between are passed over by looking only for the '%' that could begin one, at the speed of memchr.
 class LineCutter {
  public:
   explicit LineCutter(CommentReader& reader) : reader_(reader) {}
 
   void add(std::string_view bytes) {
-    // Each is found again only once it has been passed.
-    size_t next_line_feed = position_of('\n', bytes, 0), next_return = position_of('\r', bytes, 0);
-    for (size_t start = 0; start < bytes.size();) {
-      if (next_line_feed < start) next_line_feed = position_of('\n', bytes, start);
-      if (next_return < start) next_return = position_of('\r', bytes, start);
-      const size_t line_end = std::min(next_line_feed, next_return);
-      // A whole line that is not a comment, and not so long that its rest would be read as another line, is passed
-      // over. Most lines are such, and cutting each would cost more than finding its end.
-      if (length_ == 0 && bytes[start] != '%' && line_end < bytes.size() && line_end - start <= kLongestCommentLine) {
-        start = line_end + 1;
-        continue;
-      }
-      const size_t stop = std::min(line_end, start + (kLongestCommentLine - length_));
-      take_part(bytes.substr(start, stop - start));
-      if (length_ == kLongestCommentLine) {
-        end_line();  // the line end, if one follows, then ends an empty line
-        start = stop;
-      } else if (stop < bytes.size()) {
-        end_line();
-        start = stop + 1;
-      } else {
-        start = stop;
-      }
+    for (size_t at = 0; at < bytes.size();) {
+      at = length_ == 0 && bytes[at] != '%' ? pass_over(bytes, at) : take_piece(bytes, at);
     }
   }
 
   void finish() { end_line(); }
 
  private:
-  static size_t position_of(char character, std::string_view bytes, size_t start) {
-    const void* found = std::memchr(bytes.data() + start, character, bytes.size() - start);
+  // Takes the piece that goes on at `start`, up to its line end or its longest length, and answers where the next
+  // begins. The search is bounded by the piece, so many short pieces cost no more than one long one.
+  size_t take_piece(std::string_view bytes, size_t start) {
+    const size_t room = std::min(kLongestCommentLine - length_, bytes.size() - start);
+    const size_t stop =
+        start + std::min(position_of('\n', bytes.substr(start, room)), position_of('\r', bytes.substr(start, room)));
+    take_part(bytes.substr(start, stop - start));
+    if (length_ == kLongestCommentLine) {
+      end_line();  // the line end, if one follows, then ends an empty line
+      return stop;
+    }
+    if (stop == bytes.size()) return stop;  // the piece goes on in the next bytes
+    end_line();
+    return stop + 1;
+  }
+
+  // Passes over the bytes from `start`, where a piece that is not a comment begins, up to the next piece that begins
+  // with '%', and answers where that is. Pieces begin at each line's start and every longest length after it.
+  size_t pass_over(std::string_view bytes, size_t start) {
+    size_t line_start = start;  // or a piece start of the line, which is as good for counting pieces
+    for (size_t searched = start;;) {
+      const size_t mark = position_of('%', bytes.substr(searched)) + searched;
+      if (const size_t end = last_line_end(bytes.substr(searched, mark - searched)); end != bytes.npos) {
+        line_start = searched + end + 1;
+      }
+      if (mark == bytes.size()) break;
+      if ((mark - line_start) % kLongestCommentLine == 0) return mark;
+      searched = mark + 1;
+    }
+    // The bytes end within a piece, or at its start: keep what take_piece() would have kept of it.
+    length_ = (bytes.size() - line_start) % kLongestCommentLine;
+    line_.assign(bytes.substr(bytes.size() - length_, std::min<size_t>(length_, 2)));
+    return bytes.size();
+  }
+
+  // Where the character first lies in the bytes, or their size.
+  static size_t position_of(char character, std::string_view bytes) {
+    const void* found = std::memchr(bytes.data(), character, bytes.size());
     return found ? static_cast<size_t>(static_cast<const char*>(found) - bytes.data()) : bytes.size();
+  }
+
+  // Where the last line end lies in the bytes, or npos.
+  static size_t last_line_end(std::string_view bytes) {
+    const auto last = [&](char character) {
+      const void* found = memrchr(bytes.data(), character, bytes.size());
+      return found ? static_cast<size_t>(static_cast<const char*>(found) - bytes.data()) : bytes.npos;
+    };
+    const size_t feed = last('\n'), carriage_return = last('\r');
+    if (feed == bytes.npos) return carriage_return;
+    return carriage_return == bytes.npos ? feed : std::max(feed, carriage_return);
   }
 
   // Keeps the first two characters, and the rest only of a comment.
@@ -120,7 +147,7 @@ class LineCutter {
 
   CommentReader& reader_;
   std::string line_;
-  size_t length_ = 0;
+  size_t length_ = 0;  // of the piece that goes on
 };
 
 }  // namespace
