@@ -118,7 +118,12 @@ int pixcmp(const PSObject& a, const PSObject& b) {
 void* pixfind(const PixIndex* index, const void* key, int* position) {
   if (index->key_kind == PIXKEY_STRING) {
     const auto* text = static_cast<const char*>(key);
-    return search(index, position, [text](void* entry) { return std::strcmp(text, static_cast<char*>(entry)); });
+    // The first letters, which settle most steps of the search, are compared here; strcmp orders bytes unsigned too.
+    return search(index, position, [text](void* entry) {
+      const auto* other = static_cast<const char*>(entry);
+      const int first = static_cast<uint8_t>(text[0]) - static_cast<uint8_t>(other[0]);
+      return first != 0 || text[0] == '\0' ? first : std::strcmp(text + 1, other + 1);
+    });
   }
   const PSObject object = *static_cast<const PSObject*>(key);
   // Nearly every key is a name, and so are those it meets: their order is worked out here rather than called for.
