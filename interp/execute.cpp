@@ -334,16 +334,10 @@ class Loop {
     return execute_value(*value);
   }
 
-  // A procedure that a name stands for, the commonest value after numbers and operators, is started here.
   [[gnu::always_inline]] Effect execute_value(const PSObject& object) {
     if (object.is_number()) return push(object);
     if (object.type == PSTYPE_OPERATOR) return execute_operator(object);
-    const PSObject& kept = keep_offender(object);
-    if (object.type == PSTYPE_ARRAY && object.is_executable() && psc->proc_depth == 0) {
-      start_procedure(kept);
-    } else {
-      execute_other(kept);
-    }
+    execute_other(keep_offender(object));
     return Effect::kAny;
   }
 
