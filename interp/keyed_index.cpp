@@ -31,15 +31,59 @@ int compare_texts(const PSObject& a, const PSObject& b) {
 
 PSType key_type(const PSObject& key) { return key.type == PSTYPE_VOID ? PSTYPE_OPERATOR : key.type; }
 
+// The block that holds a key or would hold it: the last whose first entry does not order after the key, found among the
+// blocks that the skip pointers enter and then among those that follow the one found. Answers its number and the
+// entry when a first entry is the key.
+template <class Order>
+const PixBlock* find_block(const PixIndex* index, int* number, void** found, Order order_against) {
+  const int used = (index->count - 1) / kPixBlockSize + 1;
+  const int stride = index->stride;
+  int low = 0;
+  for (int high = (used - 1) / stride + 1; high - low > 1;) {
+    const int middle = (low + high) / 2;
+    const int order = order_against(index->skip[middle]->entries[0]);
+    if (order == 0) {
+      *number = middle * stride;
+      *found = index->skip[middle]->entries[0];
+      return index->skip[middle];
+    }
+    (order > 0 ? low : high) = middle;
+  }
+  const PixBlock* block = index->skip[low];
+  *number = low * stride;
+  for (int links = 1; links < stride && *number + 1 < used; ++links) {
+    const int order = order_against(block->next->entries[0]);
+    if (order < 0) break;
+    block = block->next;
+    ++*number;
+    if (order == 0) {
+      *found = block->entries[0];
+      break;
+    }
+  }
+  return block;
+}
+
+// A binary search for the block, and then within it, where the entries lie side by side; so that no step of it has to
+// look for the block of its position.
 template <class Order>
 void* search(const PixIndex* index, int* position, Order order_against) {
+  int number = 0;
+  void* found = nullptr;
+  const PixBlock* const block =
+      index->count > kPixBlockSize ? find_block(index, &number, &found, order_against) : index->skip[0];
+  const int first = number * kPixBlockSize;
+  if (found) {
+    *position = first;
+    return found;
+  }
   int low = 0;
-  for (int high = index->count; low < high;) {
+  for (int high = std::min(index->count - first, kPixBlockSize); low < high;) {
     const int middle = (low + high) / 2;
-    void* const entry = pix_get(index, middle);
+    void* const entry = block->entries[middle];
     const int order = order_against(entry);
     if (order == 0) {
-      *position = middle;
+      *position = first + middle;
       return entry;
     }
     if (order > 0) {
@@ -48,7 +92,7 @@ void* search(const PixIndex* index, int* position, Order order_against) {
       high = middle;
     }
   }
-  *position = low;
+  *position = first + low;
   return nullptr;
 }
 
@@ -118,7 +162,12 @@ int pixcmp(const PSObject& a, const PSObject& b) {
 void* pixfind(const PixIndex* index, const void* key, int* position) {
   if (index->key_kind == PIXKEY_STRING) {
     const auto* text = static_cast<const char*>(key);
-    return search(index, position, [text](void* entry) { return std::strcmp(text, static_cast<char*>(entry)); });
+    // The first letters, which settle most steps of the search, are compared here; strcmp orders bytes unsigned too.
+    return search(index, position, [text](void* entry) {
+      const auto* other = static_cast<const char*>(entry);
+      const int first = static_cast<uint8_t>(text[0]) - static_cast<uint8_t>(other[0]);
+      return first != 0 || text[0] == '\0' ? first : std::strcmp(text + 1, other + 1);
+    });
   }
   const PSObject object = *static_cast<const PSObject*>(key);
   // Nearly every key is a name, and so are those it meets: their order is worked out here rather than called for.

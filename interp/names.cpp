@@ -7,10 +7,10 @@
 #include "base/scope_exit.h"
 
 // The texts last interned, by a hash, with their lengths. It spares the scanner the binary search for nearly every
-// token.
+// token. A collision costs no more than a miss, so the hash needs no seed: it only has to be quick and to spread the
+// names of one document over the slots.
 struct NameCache {
   static constexpr int kBits = 11;
-  static constexpr uint32_t kHashFactor = 67;
   struct Slot {
     const char* text;
     size_t length;
@@ -20,11 +20,47 @@ struct NameCache {
 
 namespace {
 
+constexpr uint64_t kMixFactor = 0x9e3779b97f4a7c15;
+constexpr uint64_t kLetterFactor = 67;
+
+uint64_t load_word(const char* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+uint64_t load_half(const char* bytes) {
+  uint32_t half;
+  std::memcpy(&half, bytes, sizeof half);
+  return half;
+}
+
+// The last bytes of a text, four to eight of them, as one number: two halves that may overlap.
+uint64_t tail_word(const char* bytes, size_t count) {
+  return load_half(bytes) | load_half(bytes + count - sizeof(uint32_t)) << 32;
+}
+
+// Letter by letter up to a few letters, which is quicker for the shortest names, and then eight bytes a step, as the
+// letters of a longer name would make a chain of dependent multiplications.
 NameCache::Slot& cache_slot(std::string_view text) {
-  uint32_t hash = 0;
-  for (const char letter : text) hash = hash * NameCache::kHashFactor + static_cast<uint8_t>(letter);
-  // The high bits of a product depend on all the letters.
-  return psc->name_cache->slots[(hash * uint64_t{0x9e3779b97f4a7c15}) >> (64 - NameCache::kBits)];
+  const char* bytes = text.data();
+  size_t left = text.size();
+  uint64_t hash = left;
+  if (left < sizeof(uint32_t)) {
+    for (; left > 0; --left) hash = hash * kLetterFactor + static_cast<uint8_t>(*bytes++);
+  } else if (left <= sizeof(uint64_t)) {
+    hash ^= tail_word(bytes, left);
+  } else {
+    // The last eight bytes may overlap the word before them.
+    const char* const last = bytes + left - sizeof(uint64_t);
+    for (; bytes < last; bytes += sizeof(uint64_t)) {
+      hash = (hash ^ load_word(bytes)) * kMixFactor;
+      hash ^= hash >> 32;
+    }
+    hash ^= load_word(last);
+  }
+  // The high bits of a product depend on all the bits of the hash.
+  return psc->name_cache->slots[hash * kMixFactor >> (64 - NameCache::kBits)];
 }
 
 }  // namespace
@@ -37,14 +73,24 @@ void psnamini() {
 
 void psnamfin() { delete std::exchange(psc->name_cache, nullptr); }
 
-const char* psname(std::string_view text, bool create) {
-  NameCache::Slot& cached = cache_slot(text);
-  if (cached.length == text.size() && cached.text && std::memcmp(cached.text, text.data(), text.size()) == 0) {
-    return cached.text;
-  }
+namespace {
+
+// Looks up or interns a text that its slot did not hold, and gives the slot to it. Kept apart from psname, whose
+// quick way then has little to set up.
+[[gnu::noinline]] const char* intern_missed(NameCache::Slot& cached, std::string_view text, bool create) {
   const auto* interned = static_cast<const char*>(
       pixadd(&psc->name_index, std::string(text).c_str(), create ? PIXADD_INTERN : PIXADD_LOOKUP));
   // A text with a NUL in it stands for the name of what comes before, and so never matches its slot.
   if (interned) cached = {interned, std::strlen(interned)};
   return interned;
+}
+
+}  // namespace
+
+const char* psname(std::string_view text, bool create) {
+  NameCache::Slot& cached = cache_slot(text);
+  if (cached.length == text.size() && cached.text && std::memcmp(cached.text, text.data(), text.size()) == 0) {
+    return cached.text;
+  }
+  return intern_missed(cached, text, create);
 }

@@ -30,6 +30,7 @@ TEST_F(KeyedIndex, StaysSortedAcrossBlocksAndStrides) {
   for (const auto& [key, value] : model) {
     ASSERT_EQ(dictionary_entry(index, position++)->key.integer(), key);
     ASSERT_EQ(psdsrch(index, ps_int(key))->integer(), value);
+    ASSERT_EQ(psdsrch(index, ps_int(key + 1)), nullptr);
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,23 @@ TEST_F(Names, InternEachTextOnceHoweverManyThereAre) {
   EXPECT_STREQ(psname(std::string_view("fresh\0", 6), true), "fresh");
   EXPECT_EQ(psname("fresh", false), psname(std::string_view("fresh\0x", 7), false));
   EXPECT_NE(psname("n1", true), psname("n10", true));
+}
+
+// The lookup cache reads a text by words, which must stay within its bytes: each text here has a buffer of its own
+// size, for the address sanitizer to watch. Texts that differ in one byte only are told apart.
+TEST_F(Names, ReadEveryLengthOfTextWithinItsBytes) {
+  for (size_t length = 1; length <= 40; ++length) {
+    for (const size_t differing : {size_t{0}, length / 2, length - 1}) {
+      const auto bytes = std::make_unique<char[]>(length);
+      std::fill_n(bytes.get(), length, 'q');
+      const char* const plain = psname({bytes.get(), length}, true);
+      bytes[differing] = 'r';
+      const char* const changed = psname({bytes.get(), length}, true);
+      ASSERT_NE(plain, changed) << length << " " << differing;
+      EXPECT_EQ(psname({bytes.get(), length}, false), changed);
+      EXPECT_EQ(psname(std::string(length, 'q'), false), plain);
+    }
+  }
 }
 
 }  // namespace
