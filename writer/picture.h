@@ -93,12 +93,13 @@ class Picture {
   PathData* open_path(PathUse use) {
     return path_is_open_ && path_.use() == use && !clip_.may_need_applying() ? &path_ : nullptr;
   }
+  bool has_open_stroke() const { return path_is_open_ && path_.use() == PathUse::kStroke; }
   void end_subpath();
   void end_path();
   // Marks where a stroke ends, before the attributes of the next arrive. Whether they change says whether the element
   // ends too.
   void end_stroke(bool attributes_change) {
-    if (path_is_open_ && path_.use() == PathUse::kStroke) end_open_stroke(attributes_change);
+    if (has_open_stroke()) end_open_stroke(attributes_change);
   }
 
   void draw_text(Point origin, std::string_view text, const Font& font, const TextStyle& style);
