@@ -149,8 +149,8 @@ class Picture {
   void write_held();
   // The attributes that the style gives. They are made again only when it changes, and stay as they are until the
   // next are asked for: after the element that holds them is written.
-  Attributes stroke_attributes();
-  Attributes fill_attributes();
+  const Attributes& stroke_attributes();
+  const Attributes& fill_attributes();
   std::optional<Transform> pattern_placement() const;
   void write_pattern_fill(const Transform& placement);
   void write_pattern(const Transform& placement);
@@ -185,11 +185,11 @@ class Picture {
   ShapeMemory shapes_;
   // The attributes last made, and the styles that they are of: most paths have the style of the one before.
   std::optional<LineStyle> stroke_style_;
-  std::string stroke_attributes_;
-  size_t stroke_attributes_hash_ = 0;
+  std::string stroke_text_;
+  Attributes stroke_attributes_;  // of stroke_text_
   std::optional<FillPaint> fill_paint_;
-  std::string fill_attributes_;
-  size_t fill_attributes_hash_ = 0;
+  std::string fill_text_;
+  Attributes fill_attributes_;  // of fill_text_
   std::optional<TextGroup> text_group_;
   std::optional<EmbeddedPng> png_;
   CellFormat image_format_;
