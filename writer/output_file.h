@@ -4,6 +4,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -20,7 +21,7 @@ class OutputFile {
 
   // Writes a whole number at `out`, which has room for kLongestNumber bytes, and returns its end. Most numbers in a
   // picture are short: a step's are of one or two digits, and a place on the page, as a <use> gives, of three or four.
-  // So those are written without the general conversion.
+  // So those are written two digits at a time from a table, without the general conversion.
   [[gnu::always_inline]] static char* write_int(char* out, int number) {
     unsigned magnitude = static_cast<unsigned>(number);
     if (number < 0) {
@@ -30,22 +31,16 @@ class OutputFile {
     if (magnitude < 10) {
       *out++ = static_cast<char>('0' + magnitude);
     } else if (magnitude < 100) {
-      out = write_digits<2>(out, magnitude);
+      out = write_pair(out, magnitude);
     } else if (magnitude < 1000) {
-      out = write_digits<3>(out, magnitude);
+      *out++ = static_cast<char>('0' + magnitude / 100);
+      out = write_pair(out, magnitude % 100);
     } else if (magnitude < 10000) {
-      out = write_digits<4>(out, magnitude);
+      out = write_pair(write_pair(out, magnitude / 100), magnitude % 100);
     } else {
       out = std::to_chars(out, out + kLongestNumber - 1, magnitude).ptr;
     }
     return out;
-  }
-
-  // The last kCount digits of a magnitude, at `out`.
-  template <int kCount>
-  [[gnu::always_inline]] static char* write_digits(char* out, unsigned magnitude) {
-    for (int i = kCount - 1; i >= 0; --i, magnitude /= 10) out[i] = static_cast<char>('0' + magnitude % 10);
-    return out + kCount;
   }
 
   explicit OutputFile(std::string path);
@@ -89,6 +84,22 @@ class OutputFile {
   }
 
  private:
+  // "00" to "99", one after another.
+  static constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+      pairs[2 * i] = static_cast<char>('0' + i / 10);
+      pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+  }();
+
+  // The two digits of a number below 100, at `out`.
+  [[gnu::always_inline]] static char* write_pair(char* out, unsigned number) {
+    std::memcpy(out, &kDigitPairs[2 * number], 2);
+    return out + 2;
+  }
+
   template <typename... Arguments>
   OutputFile& write_number(Arguments... arguments) {
     char* const start = reserve(kLongestNumber);

@@ -3,30 +3,33 @@
 namespace {
 
 constexpr size_t kMostNumbers = 6;
+// The room that a step's text may take at most: its letter, and its numbers at their longest with a blank before each.
+constexpr size_t kStepRoom = (kMostNumbers + 1) * OutputFile::kLongestNumber;
+// Room is asked for this many steps at a time, far less than the file's buffer.
+constexpr size_t kStepsAtOnce = 32;
+static_assert(kStepsAtOnce * kStepRoom <= OutputFile::kBufferSize / 8);
 
 }  // namespace
 
-size_t write_path_text(OutputFile& file, std::span<const int> steps) {
-  size_t written = 0;
+void write_path_text(OutputFile& file, std::span<const int> steps) {
   char last_letter = 0;
   for (const int *step = steps.data(), *const end = step + steps.size(); step != end;) {
-    const char letter = static_cast<char>(*step++);
-    const size_t count = step_numbers(letter);
-    char* const start = file.reserve((kMostNumbers + 1) * OutputFile::kLongestNumber);
-    char* out = start;
-    // More numbers after a move would mean a line.
-    bool follows_number = letter == last_letter && letter != 'M' && letter != 'm';
-    if (!follows_number) *out++ = letter;
-    for (const int* const numbers_end = step + count; step != numbers_end; ++step) {
-      if (follows_number && *step >= 0) *out++ = ' ';
-      out = OutputFile::write_int(out, *step);
-      follows_number = true;
+    char* out = file.reserve(kStepsAtOnce * kStepRoom);
+    for (size_t left = kStepsAtOnce; left != 0 && step != end; --left) {
+      const char letter = static_cast<char>(*step++);
+      const size_t count = step_numbers(letter);
+      // More numbers after a move would mean a line.
+      bool follows_number = letter == last_letter && letter != 'M' && letter != 'm';
+      if (!follows_number) *out++ = letter;
+      for (const int* const numbers_end = step + count; step != numbers_end; ++step) {
+        if (follows_number && *step >= 0) *out++ = ' ';
+        out = OutputFile::write_int(out, *step);
+        follows_number = true;
+      }
+      last_letter = letter;
     }
     file.advance(out);
-    written += static_cast<size_t>(out - start);
-    last_letter = letter;
   }
-  return written;
 }
 
 Box steps_box(std::span<const int> steps) {

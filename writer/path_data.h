@@ -88,9 +88,8 @@ class Steps {
   int* room_end_ = nullptr;
 };
 
-// Writes steps as text, and returns how many bytes that took. The text of a path's steps is that of its first move
-// followed by that of the rest.
-size_t write_path_text(OutputFile& file, std::span<const int> steps);
+// Writes steps as text. The text of a path's steps is that of its first move followed by that of the rest.
+void write_path_text(OutputFile& file, std::span<const int> steps);
 
 // The box of the points of steps, in the file's space: the hull of a curve holds it.
 Box steps_box(std::span<const int> steps);

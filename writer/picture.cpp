@@ -214,12 +214,15 @@ bool Picture::join_held(const PathElement& stroke) {
 // Holds the figure back, in case its stroke follows, unless a pattern paints it. A figure held before is written first.
 void Picture::write_figure(PathElement& figure) {
   write_held();
-  if (const std::optional<Transform> placement = pattern_placement()) {
-    return write_patterned_figure(figure, *placement);
+  // Most figures are painted in their colour, and need not ask for a placement.
+  if (fill_.patterned) {
+    if (const std::optional<Transform> placement = pattern_placement()) {
+      return write_patterned_figure(figure, *placement);
+    }
   }
-  figure.attributes = fill_attributes();
-  figure.joined_attributes = {};
   held_.take(figure);
+  held_.attributes = fill_attributes();
+  held_.joined_attributes = {};
   is_holding_ = true;
 }
 
@@ -238,9 +241,9 @@ void Picture::write_held() {
   is_holding_ = false;
 }
 
-Attributes Picture::stroke_attributes() {
-  if (stroke_style_ == line_) return {stroke_attributes_, stroke_attributes_hash_};
-  std::string& text = stroke_attributes_;
+const Attributes& Picture::stroke_attributes() {
+  if (stroke_style_ == line_) return stroke_attributes_;
+  std::string& text = stroke_text_;
   text = " stroke=\"";
   text.append(OutputFile::color_text(line_.color).data(), OutputFile::kColorLength) += '"';
   // Widths arrive without their fraction, which is much of a thin line. The middle of the unit is the best guess.
@@ -250,20 +253,19 @@ Attributes Picture::stroke_attributes() {
   if (line_.join == TOBZ_JOIN_ROUND) text += " stroke-linejoin=\"round\"";
   if (line_.join == TOBZ_JOIN_BEVEL) text += " stroke-linejoin=\"bevel\"";
   stroke_style_ = line_;
-  const Attributes made = Attributes::of(text);
-  stroke_attributes_hash_ = made.hash;
-  return made;
+  stroke_attributes_ = Attributes::of(text);
+  return stroke_attributes_;
 }
 
-Attributes Picture::fill_attributes() {
+const Attributes& Picture::fill_attributes() {
   const FillPaint paint{fill_.color, fill_.even_odd};
   if (fill_paint_ != paint) {
     fill_paint_ = paint;
-    fill_attributes_ = fill_.even_odd ? " fill-rule=\"evenodd\" fill=\"" : " fill=\"";
-    fill_attributes_.append(OutputFile::color_text(fill_.color).data(), OutputFile::kColorLength) += '"';
-    fill_attributes_hash_ = Attributes::of(fill_attributes_).hash;
+    fill_text_ = fill_.even_odd ? " fill-rule=\"evenodd\" fill=\"" : " fill=\"";
+    fill_text_.append(OutputFile::color_text(fill_.color).data(), OutputFile::kColorLength) += '"';
+    fill_attributes_ = Attributes::of(fill_text_);
   }
-  return {fill_attributes_, fill_attributes_hash_};
+  return fill_attributes_;
 }
 
 // Where the pattern's cells go, if the figure is to be painted with a usable pattern.

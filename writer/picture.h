@@ -93,12 +93,13 @@ class Picture {
   PathData* open_path(PathUse use) {
     return path_is_open_ && path_.use() == use && !clip_.may_need_applying() ? &path_ : nullptr;
   }
+  bool has_open_stroke() const { return path_is_open_ && path_.use() == PathUse::kStroke; }
   void end_subpath();
   void end_path();
   // Marks where a stroke ends, before the attributes of the next arrive. Whether they change says whether the element
   // ends too.
   void end_stroke(bool attributes_change) {
-    if (path_is_open_ && path_.use() == PathUse::kStroke) end_open_stroke(attributes_change);
+    if (has_open_stroke()) end_open_stroke(attributes_change);
   }
 
   void draw_text(Point origin, std::string_view text, const Font& font, const TextStyle& style);
@@ -148,8 +149,8 @@ class Picture {
   void write_held();
   // The attributes that the style gives. They are made again only when it changes, and stay as they are until the
   // next are asked for: after the element that holds them is written.
-  Attributes stroke_attributes();
-  Attributes fill_attributes();
+  const Attributes& stroke_attributes();
+  const Attributes& fill_attributes();
   std::optional<Transform> pattern_placement() const;
   void write_pattern_fill(const Transform& placement);
   void write_pattern(const Transform& placement);
@@ -184,11 +185,11 @@ class Picture {
   ShapeMemory shapes_;
   // The attributes last made, and the styles that they are of: most paths have the style of the one before.
   std::optional<LineStyle> stroke_style_;
-  std::string stroke_attributes_;
-  size_t stroke_attributes_hash_ = 0;
+  std::string stroke_text_;
+  Attributes stroke_attributes_;  // of stroke_text_
   std::optional<FillPaint> fill_paint_;
-  std::string fill_attributes_;
-  size_t fill_attributes_hash_ = 0;
+  std::string fill_text_;
+  Attributes fill_attributes_;  // of fill_text_
   std::optional<TextGroup> text_group_;
   std::optional<EmbeddedPng> png_;
   CellFormat image_format_;

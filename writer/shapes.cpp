@@ -6,7 +6,7 @@ namespace {
 
 // Whether the text at `at` is this one. A text of attributes is a few words, which are compared here at less cost
 // than a call would take.
-bool same_text(const char* at, std::string_view text) {
+[[gnu::always_inline]] inline bool same_text(const char* at, std::string_view text) {
   const size_t size = text.size();
   if (size < sizeof(uint64_t)) return std::equal(text.begin(), text.end(), at);
   uint64_t differs = 0;
@@ -78,8 +78,8 @@ ShapeMemory::Entry* ShapeMemory::find(uint64_t hash, const PathElement& element)
   }
 }
 
-// The key's three parts compared in full.
-bool ShapeMemory::matches(const Entry& entry, const PathElement& element) const {
+// The key's three parts compared in full, within the search, which makes the only call.
+[[gnu::always_inline]] inline bool ShapeMemory::matches(const Entry& entry, const PathElement& element) const {
   const std::span<const int> shape = element.shape();
   const std::string_view attributes = element.attributes.text, joined = element.joined_attributes.text;
   if (entry.numbers != shape.size() || entry.attributes != attributes.size() ||

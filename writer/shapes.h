@@ -74,13 +74,11 @@ struct PathElement {
   Attributes joined_attributes;
 
   std::span<const int> shape() const { return steps.view().subspan(shape_start); }
-  // Becomes the other element, which keeps this one's buffer of steps to use again.
+  // Takes the other element's path, and gives it this one's buffer of steps to use again. The attributes stay.
   void take(PathElement& other) {
     steps.swap(other.steps);
     shape_start = other.shape_start;
     origin = other.origin;
-    attributes = other.attributes;
-    joined_attributes = other.joined_attributes;
   }
 };
 

@@ -41,6 +41,21 @@ void draw_run(void* context, Arguments... arguments) {
   }
 }
 
+// A slot that only keeps a value, or answers one, can neither fail nor write, and so needs nothing of call_writer().
+template <auto kMember, typename Result, typename... Arguments>
+Result call_plain(void* context, Arguments... arguments) noexcept {
+  static_assert(noexcept((std::declval<Writer&>().*kMember)(arguments...)));
+  return (static_cast<Context*>(context)->writer.*kMember)(arguments...);
+}
+
+// A line attribute ends the open stroke; while none is open, it is only kept.
+template <int kSlot, auto kMember, typename... Arguments>
+void set_line_attribute(void* context, Arguments... arguments) {
+  Writer& writer = static_cast<Context*>(context)->writer;
+  if (writer.only_keeps_line_attribute()) return (writer.*kMember)(arguments...);
+  call_writer<kSlot, kMember, void>(context, arguments...);
+}
+
 template <typename Result, typename... Arguments>
 Result do_nothing(void*, Arguments...) {
   return Result();
@@ -76,6 +91,16 @@ class SlotTable : public TobzFuncTable {
     set<kSlot>(call_writer<kSlot, kMember>);
   }
 
+  template <int kSlot, auto kMember>
+  void serve_plain() {
+    set<kSlot>(call_plain<kMember>);
+  }
+
+  template <int kSlot, auto kMember>
+  void serve_line_attribute() {
+    set<kSlot>(set_line_attribute<kSlot, kMember>);
+  }
+
   template <int... kSlots>
   void ignore() {
     (set<kSlots>(do_nothing), ...);
@@ -85,12 +110,12 @@ class SlotTable : public TobzFuncTable {
     serve<cgiOpen, &Writer::open>();
     serve<cgiClose, &Writer::close>();
     set<cgiTerminate>(terminate_writer);
-    serve<cgiInquireError, &Writer::inquire_error>();
-    serve<cgiClearError, &Writer::clear_error>();
-    serve<cgiEscapeInquiry, &Writer::inquire_escape>();
+    serve_plain<cgiInquireError, &Writer::inquire_error>();
+    serve_plain<cgiClearError, &Writer::clear_error>();
+    serve_plain<cgiEscapeInquiry, &Writer::inquire_escape>();
     serve<cgiBeginPicture, &Writer::begin_picture>();
-    serve<cgiVdcExtent, &Writer::set_extent>();
-    serve<cgiScalingMode, &Writer::set_scaling>();
+    serve_plain<cgiVdcExtent, &Writer::set_extent>();
+    serve_plain<cgiScalingMode, &Writer::set_scaling>();
     serve<cgiBeginPictureBody, &Writer::begin_body>();
     serve<cgiEndPicture, &Writer::end_picture>();
   }
@@ -101,13 +126,13 @@ class SlotTable : public TobzFuncTable {
     serve<cgiBeginFigure, &Writer::begin_figure>();
     serve<cgiEndFigure, &Writer::end_figure>();
     serve<cgiNewRegion, &Writer::new_region>();
-    serve<cgiLineWidth, &Writer::set_line_width>();
-    serve<cgiLineColour, &Writer::set_line_color>();
-    serve<cgiLineCap, &Writer::set_line_cap>();
-    serve<cgiLineJoin, &Writer::set_line_join>();
-    serve<cgiFillColour, &Writer::set_fill_color>();
-    serve<cgiFillRule, &Writer::set_fill_rule>();
-    serve<cgiInteriorStyle, &Writer::set_interior_style>();
+    serve_line_attribute<cgiLineWidth, &Writer::set_line_width>();
+    serve_line_attribute<cgiLineColour, &Writer::set_line_color>();
+    serve_line_attribute<cgiLineCap, &Writer::set_line_cap>();
+    serve_line_attribute<cgiLineJoin, &Writer::set_line_join>();
+    serve_plain<cgiFillColour, &Writer::set_fill_color>();
+    serve_plain<cgiFillRule, &Writer::set_fill_rule>();
+    serve_plain<cgiInteriorStyle, &Writer::set_interior_style>();
     serve<cgiClipRectangle, &Writer::set_clip_rectangle>();
     serve<cgiClipIndicator, &Writer::enable_clip_rectangle>();
     serve<cgiBeginClipRegion, &Writer::begin_clip_region>();
@@ -117,29 +142,29 @@ class SlotTable : public TobzFuncTable {
 
   void serve_text() {
     serve<cgiFontList, &Writer::set_font_list>();
-    serve<cgiTextFontIndex, &Writer::select_font>();
-    serve<cgiCharHeight, &Writer::set_height>();
-    serve<cgiCharExpansion, &Writer::set_expansion>();
-    serve<cgiCharSpacing, &Writer::set_spacing>();
-    serve<cgiCharOrientation, &Writer::set_orientation>();
-    serve<cgiTextColour, &Writer::set_text_color>();
+    serve_plain<cgiTextFontIndex, &Writer::select_font>();
+    serve_plain<cgiCharHeight, &Writer::set_height>();
+    serve_plain<cgiCharExpansion, &Writer::set_expansion>();
+    serve_plain<cgiCharSpacing, &Writer::set_spacing>();
+    serve_plain<cgiCharOrientation, &Writer::set_orientation>();
+    serve_plain<cgiTextColour, &Writer::set_text_color>();
     serve<cgiWidthTable, &Writer::set_width_table>();
-    serve<cgiSelectWidthTable, &Writer::select_width_table>();
+    serve_plain<cgiSelectWidthTable, &Writer::select_width_table>();
     serve<cgiCodeTable, &Writer::set_code_table>();
-    serve<cgiSelectCodeTable, &Writer::select_code_table>();
+    serve_plain<cgiSelectCodeTable, &Writer::select_code_table>();
     serve<cgiText, &Writer::draw_text>();
     serve<cgiInquireTextExtent, &Writer::inquire_text_extent>();
   }
 
   void serve_images() {
-    serve<cgiAuxColour, &Writer::set_auxiliary_color>();
-    serve<cgiTransparency, &Writer::set_transparency>();
+    serve_plain<cgiAuxColour, &Writer::set_auxiliary_color>();
+    serve_plain<cgiTransparency, &Writer::set_transparency>();
     serve<cgiBeginBitmap, &Writer::begin_bitmap>();
     serve<cgiCellArray, &Writer::cell_array>();
     serve<cgiEndBitmap, &Writer::end_bitmap>();
     serve<cgiPatternTable, &Writer::set_pattern>();
-    serve<cgiPatternSize, &Writer::set_pattern_size>();
-    serve<cgiPatternIndex, &Writer::select_pattern>();
+    serve_plain<cgiPatternSize, &Writer::set_pattern_size>();
+    serve_plain<cgiPatternIndex, &Writer::select_pattern>();
   }
 };
 

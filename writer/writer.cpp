@@ -36,7 +36,7 @@ void Writer::close() {
   names_.reset();
 }
 
-void Writer::inquire_error(const int32_t*, int32_t* found, int16_t* error) {
+void Writer::inquire_error(const int32_t*, int32_t* found, int16_t* error) noexcept {
   *found = error_ != 0;
   if (!error_) return;
   error[0] = error_;
@@ -72,12 +72,12 @@ void Writer::begin_picture(const char* name) {
   page_ = page_number(text_or_empty(name), pictures_written_ + 1);
 }
 
-void Writer::set_extent(const TobzPoint* rectangle) {
+void Writer::set_extent(const TobzPoint* rectangle) noexcept {
   frame_.low = to_point(rectangle[0]);
   frame_.high = to_point(rectangle[1]);
 }
 
-void Writer::set_scaling(int16_t mode, const double* factor) {
+void Writer::set_scaling(int16_t mode, const double* factor) noexcept {
   if (mode == TOBZ_SCALING_METRIC && *factor > 0) frame_.unit_millimetres = bounded(*factor);
 }
 
@@ -182,16 +182,16 @@ const Font& Writer::font(int index) const {
   return index >= 1 && index <= std::ssize(fonts_) ? fonts_[index - 1] : default_font_;
 }
 
-void Writer::select_font(const int16_t* index) {
+void Writer::select_font(const int16_t* index) noexcept {
   font_index_ = *index;
   text_.codes.selected = text_.widths.selected = false;
 }
 
-void Writer::set_expansion(const double* expansion) { text_.shape.expansion = bounded(*expansion); }
+void Writer::set_expansion(const double* expansion) noexcept { text_.shape.expansion = bounded(*expansion); }
 
-void Writer::set_spacing(const double* spacing) { text_.shape.spacing = bounded(*spacing); }
+void Writer::set_spacing(const double* spacing) noexcept { text_.shape.spacing = bounded(*spacing); }
 
-void Writer::set_orientation(const TobzPoint* vectors) {
+void Writer::set_orientation(const TobzPoint* vectors) noexcept {
   text_.shape.up = to_point(vectors[0]);
   text_.shape.base = to_point(vectors[1]);
 }
@@ -265,7 +265,7 @@ void Writer::set_pattern(const int16_t* index, const int16_t* width, const int16
   pattern.height = *height;
 }
 
-void Writer::set_pattern_size(const TobzPoint* vectors) {
+void Writer::set_pattern_size(const TobzPoint* vectors) noexcept {
   fill_.pattern.height_vector = to_point(vectors[0]);
   fill_.pattern.width_vector = to_point(vectors[1]);
 }

@@ -19,12 +19,13 @@ class Writer {
 
   int16_t open(const char* output_name, const char* first_name, int zero, uintptr_t open_word, HostStatus* status);
   void close();
-  void inquire_error(const int32_t* wanted, int32_t* found, int16_t* error);
-  void clear_error() { error_ = 0; }
+  // Slots that are declared noexcept only keep a value or answer one: they can neither fail nor write.
+  void inquire_error(const int32_t* wanted, int32_t* found, int16_t* error) noexcept;
+  void clear_error() noexcept { error_ = 0; }
 
   void begin_picture(const char* name);
-  void set_extent(const TobzPoint* rectangle);
-  void set_scaling(int16_t mode, const double* factor);
+  void set_extent(const TobzPoint* rectangle) noexcept;
+  void set_scaling(int16_t mode, const double* factor) noexcept;
   void begin_body();
   void end_picture();
 
@@ -48,9 +49,11 @@ class Writer {
   void set_line_color(const TobzColor* color) { set_line(&LineStyle::color, to_rgb(*color)); }
   void set_line_cap(int16_t cap) { set_line(&LineStyle::cap, int{cap}); }
   void set_line_join(int16_t join) { set_line(&LineStyle::join, int{join}); }
-  void set_fill_color(const TobzColor* color) { fill_.color = to_rgb(*color); }
-  void set_fill_rule(int rule) { fill_.even_odd = rule == TOBZ_FILL_EVEN_ODD; }
-  void set_interior_style(int style) { fill_.patterned = style == TOBZ_INTERIOR_PATTERN; }
+  // Whether a line attribute that arrives now is only kept, as no stroke is open for it to end.
+  bool only_keeps_line_attribute() const noexcept { return !picture_ || !picture_->has_open_stroke(); }
+  void set_fill_color(const TobzColor* color) noexcept { fill_.color = to_rgb(*color); }
+  void set_fill_rule(int rule) noexcept { fill_.even_odd = rule == TOBZ_FILL_EVEN_ODD; }
+  void set_interior_style(int style) noexcept { fill_.patterned = style == TOBZ_INTERIOR_PATTERN; }
 
   void set_clip_rectangle(const TobzPoint* rectangle);
   void enable_clip_rectangle(int on);
@@ -59,24 +62,24 @@ class Writer {
   void enable_clip_region(const int16_t* region, const int16_t* state);
 
   void set_font_list(int16_t count, const char* const* names);
-  void select_font(const int16_t* index);
-  void set_height(const int16_t* height) { text_.shape.height = *height; }
-  void set_expansion(const double* expansion);
-  void set_spacing(const double* spacing);
-  void set_orientation(const TobzPoint* vectors);
-  void set_text_color(const TobzColor* color) { text_.color = to_rgb(*color); }
+  void select_font(const int16_t* index) noexcept;
+  void set_height(const int16_t* height) noexcept { text_.shape.height = *height; }
+  void set_expansion(const double* expansion) noexcept;
+  void set_spacing(const double* spacing) noexcept;
+  void set_orientation(const TobzPoint* vectors) noexcept;
+  void set_text_color(const TobzColor* color) noexcept { text_.color = to_rgb(*color); }
   void set_width_table(const int16_t* table, int first, const int16_t* count, const TobzValue* widths);
-  void select_width_table(const int16_t* table) { text_.widths.selected = *table == TOBZ_TEXT_TABLE; }
+  void select_width_table(const int16_t* table) noexcept { text_.widths.selected = *table == TOBZ_TEXT_TABLE; }
   void set_code_table(int16_t table, int kind, int first, const int16_t* count, const uint16_t* codes);
-  void select_code_table(int16_t table) { text_.codes.selected = table == TOBZ_TEXT_TABLE; }
+  void select_code_table(int16_t table) noexcept { text_.codes.selected = table == TOBZ_TEXT_TABLE; }
   void draw_text(const TobzPoint* origin, int is_final, const char* text);
   void inquire_text_extent(const TobzPoint* extent, const double* expansion, const double* spacing,
                            const int16_t* height, const TobzPoint* orientation, int text_path, const int16_t* precision,
                            const TobzTextRecord* record, int zero, const TobzPoint* origin, const char* text,
                            TobzPoint* answer);
 
-  void set_auxiliary_color(const TobzColor* color) { fill_.auxiliary_color = to_rgb(*color); }
-  void set_transparency(int on) { fill_.transparent = on != 0; }
+  void set_auxiliary_color(const TobzColor* color) noexcept { fill_.auxiliary_color = to_rgb(*color); }
+  void set_transparency(int on) noexcept { fill_.transparent = on != 0; }
   void begin_bitmap(const TobzPoint* corners, const int16_t* size, const int16_t* precision, int16_t packed,
                     int16_t banded, const int16_t* order, int16_t transparent);
   void cell_array(const TobzPoint* corners, const int16_t* size, const int16_t* precision, int16_t packed,
@@ -84,11 +87,11 @@ class Writer {
   void end_bitmap();
   void set_pattern(const int16_t* index, const int16_t* width, const int16_t* height, const int16_t* precision,
                    const uint8_t* cells);
-  void set_pattern_size(const TobzPoint* vectors);
-  void select_pattern(const int16_t* index) { fill_.pattern_index = *index; }
+  void set_pattern_size(const TobzPoint* vectors) noexcept;
+  void select_pattern(const int16_t* index) noexcept { fill_.pattern_index = *index; }
 
   // A picture cannot hold PostScript, so every escape is declined.
-  void inquire_escape(int /*escape*/, int16_t* answer) { *answer = 0; }
+  void inquire_escape(int /*escape*/, int16_t* answer) noexcept { *answer = 0; }
 
  private:
   enum class Outline { kNone, kFigure, kClipRegion };

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <functional>
 #include <random>
+#include <vector>
 
 #include "tests/writer/loaded_writer.h"
 #include "writer/output_file.h"
@@ -166,13 +167,15 @@ TEST_F(Pictures, AreWellFormedAfterAnySequenceOfCalls) {
   }
 }
 
-// Each length of number has a way of its own to its digits, so each is tried at its ends.
+// Each length of number has a way of its own to its digits, so each is tried at its ends; the short ones, which are
+// written from a table of digit pairs, are tried one and all.
 TEST(PictureNumbers, AreWrittenInTheirDecimalDigits) {
-  for (const int number :
-       {0, 9, 10, 99, 100, 999, 1000, 9999, 10000, 65536, INT_MAX, -1, -10, -100, -1000, -9999, -10000, INT_MIN}) {
+  std::vector<int> numbers{65536, INT_MAX, INT_MIN};
+  for (int number = -10000; number <= 10000; ++number) numbers.push_back(number);
+  for (const int number : numbers) {
     char text[OutputFile::kLongestNumber];
     char* const end = OutputFile::write_int(text, number);
-    EXPECT_EQ(std::string(text, end), std::to_string(number));
+    ASSERT_EQ(std::string(text, end), std::to_string(number));
   }
 }
 
