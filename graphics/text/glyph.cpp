@@ -117,8 +117,7 @@ int make_glyph(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* glyph) {
 // The points are those that the fill made of the path, if it made them, and the colour is the one that it took, where
 // that is what paint_color would answer again.
 [[gnu::hot]] int draw_glyph_edge(const PlacedOutline* placed, const Path& path, IntPath& points,
-                                 const std::optional<DevColor>& fill_color) {
-  PolyLine line;
+                                 const std::optional<DevColor>& fill_color, PolyLine& line) {
   if (fill_color) {
     line.color = *fill_color;
   } else if (paint_color(&line.color)) {
@@ -162,7 +161,8 @@ int code_of(GlyphId id) {
   return static_cast<int>(found - names.begin());
 }
 
-[[gnu::hot]] int psglyphfill(const Outline& outline, bool point_for_point, Point origin, Path& path, IntPath& points) {
+[[gnu::hot]] int psglyphfill(const Outline& outline, bool point_for_point, Point origin, Path& path, IntPath& points,
+                             PolyLine& edge) {
   // Most outlines make their path point for point, so a fill that needs only its integer points is spared the path.
   const PlacedOutline placed{outline, origin};
   const bool is_placed = point_for_point || places_point_for_point(outline);
@@ -180,5 +180,5 @@ int code_of(GlyphId id) {
                 : fill_own_path(FillRule::kNonzero, path, points)) {
     return 1;
   }
-  return !psc->no_glyph_outline && draw_glyph_edge(is_placed ? &placed : nullptr, path, points, fill_color);
+  return !psc->no_glyph_outline && draw_glyph_edge(is_placed ? &placed : nullptr, path, points, fill_color, edge);
 }

@@ -120,6 +120,8 @@ int show_glyphs(const std::optional<Spacing>& spacing, Bytes string, const char*
     cache.glyph_points = std::move(points);
     cache.glyph_outline = std::move(glyph.outline);
   });
+  // Neither the device nor the stroke's route writes into the line, so what it keeps of the default style holds.
+  PolyLine edge;
   Point position = current_point();
   for (const uint8_t code : string) {
     if (psgetchar({glyph_name, code}, GlyphUse::kPaint, matrix, &glyph)) return 1;
@@ -129,7 +131,7 @@ int show_glyphs(const std::optional<Spacing>& spacing, Bytes string, const char*
     if (move_to(position)) return 1;
     const Outline outline = glyph.placed_outline();
     if (outline.points.empty()) continue;
-    if (psglyphfill(outline, glyph.point_for_point, origin, path, points)) return 1;
+    if (psglyphfill(outline, glyph.point_for_point, origin, path, points, edge)) return 1;
   }
   return 0;
 }
