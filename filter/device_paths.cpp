@@ -150,8 +150,17 @@ size_t slot_of(std::span<const PathKind> kinds) {
     std::memcpy(&word, kinds.data() + at, sizeof word);
     mixed = (mixed ^ word) * kFactor;
   }
+  // The last few make a word of their own, gathered in a register: copied into a word in memory they would be written
+  // in pieces and read back whole, which the processor cannot forward and so waits for. Behind eight or more, the last
+  // eight read whole hold them in their high bytes.
+  const size_t left = kinds.size() - at;
   uint64_t rest = 0;
-  std::memcpy(&rest, kinds.data() + at, kinds.size() - at);
+  if (left > 0 && at > 0) {
+    std::memcpy(&rest, kinds.data() + kinds.size() - sizeof rest, sizeof rest);
+    rest >>= 8 * (sizeof rest - left);
+  } else {
+    for (size_t shift = 0; at < kinds.size(); ++at, shift += 8) rest |= uint64_t{kinds[at]} << shift;
+  }
   mixed = (mixed ^ rest) * kFactor;
   return static_cast<size_t>(mixed >> 40) % kPlannedSlots;
 }
