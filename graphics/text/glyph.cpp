@@ -28,13 +28,39 @@ PSObject name_of(GlyphId id) {
 
 // The three functions for the kinds of font leave the width in character space.
 
-int make_type1_glyph(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* glyph) {
+// Where the glyph's charstring lies in the font's CharStrings, or null where it has none. A code's is remembered.
+int find_charstring(GlyphId id, const PSObject** entry) {
   TextCache& cache = text_cache();
-  const PSObject* charstrings = cache.lookups.find(gxs->font.dictionary.dictionary(), cache.char_strings_key);
+  const PixIndex* const font = gxs->font.dictionary.dictionary();
+  CodeLookups* codes = nullptr;
+  if (!id.name) {
+    codes = &cache.code_lookups_of(font, gxs->font.glyph_names);
+    const PSObject* const charstrings = codes->charstrings;
+    if (charstrings && charstrings->type == PSTYPE_DICT && charstrings->dictionary() == codes->charstrings_dictionary) {
+      *entry = codes->entries[id.code];
+      if (*entry) return 0;
+    }
+  }
+  const PSObject* const charstrings = cache.lookups.find(font, cache.char_strings_key);
   if (!charstrings || charstrings->type != PSTYPE_DICT) return fail(PSERR_INVALIDFONT);
   const char* const name = name_text_of(id);
-  const PSObject* entry = name ? cache.lookups.find_interned(charstrings->dictionary(), name) : nullptr;
-  if (!entry) entry = cache.lookups.find(charstrings->dictionary(), cache.notdef);
+  *entry = name ? cache.lookups.find_interned(charstrings->dictionary(), name) : nullptr;
+  if (*entry && codes) {
+    if (codes->charstrings != charstrings || codes->charstrings_dictionary != charstrings->dictionary()) {
+      codes->forget(codes->changes);
+      codes->charstrings = charstrings;
+      codes->charstrings_dictionary = charstrings->dictionary();
+    }
+    codes->entries[id.code] = *entry;
+  }
+  if (!*entry) *entry = cache.lookups.find(charstrings->dictionary(), cache.notdef);
+  return 0;
+}
+
+int make_type1_glyph(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* glyph) {
+  TextCache& cache = text_cache();
+  const PSObject* entry;
+  if (find_charstring(id, &entry)) return 1;
   if (!entry) return 0;
 
   const PSObject charstring = *entry;
