@@ -121,9 +121,11 @@ struct TextCache {
   // of the one that was given room longest ago.
   CodeLookups& code_lookups_of(const PixIndex* font, const std::shared_ptr<const GlyphNames>& names);
 
-  // Room for the points and the outlines of the glyphs being drawn, kept from one string to the next; a string being
-  // shown borrows it.
+  // Room for the points and the outlines of the glyphs being drawn, and the line of their edges, kept from one string
+  // to the next; a string being shown borrows them.
   IntPath glyph_points;
+  PolyLine glyph_edge;
+  bool glyph_edge_lent = false;
   IntPath glyph_outline;
 };
 
