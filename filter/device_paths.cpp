@@ -46,21 +46,25 @@ template <bool kCopies>
 __attribute__((target("avx2"), hot)) bool convert_by_fours(const IntPoint*& point, const IntPoint* end, TobzPoint*& out,
                                                            IntPoint*& copy) {
   __m256i sums = _mm256_setzero_si256();
-  const size_t count = static_cast<size_t>(end - point);
+  // The loop works on copies of the three pointers, which its stores could otherwise be taken to change.
+  const IntPoint* const from = point;
+  TobzPoint* const to = out;
+  IntPoint* const copies = copy;
+  const size_t count = static_cast<size_t>(end - from);
   // Without a copy there is no room to point into.
-  const auto copy_at = [&](size_t at) { return kCopies ? copy + at : nullptr; };
+  const auto copy_at = [&](size_t at) { return kCopies ? copies + at : nullptr; };
   size_t at = 0;
   for (; at + 8 <= count; at += 8) {
-    convert_four<kCopies>(point + at, out + at, copy_at(at), sums);
-    convert_four<kCopies>(point + at + 4, out + at + 4, copy_at(at + 4), sums);
+    convert_four<kCopies>(from + at, to + at, copy_at(at), sums);
+    convert_four<kCopies>(from + at + 4, to + at + 4, copy_at(at + 4), sums);
   }
   if (at + 4 <= count) {
-    convert_four<kCopies>(point + at, out + at, copy_at(at), sums);
+    convert_four<kCopies>(from + at, to + at, copy_at(at), sums);
     at += 4;
   }
-  point += at;
-  out += at;
-  if constexpr (kCopies) copy += at;
+  point = from + at;
+  out = to + at;
+  if constexpr (kCopies) copy = copies + at;
   return !_mm256_testz_si256(sums, _mm256_set1_epi32(~0xffff));
 }
 #endif
