@@ -141,15 +141,19 @@ int make_glyph(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* glyph) {
 }
 
 // The points are those that the fill made of the path, if it made them, and the colour is the one that it took, where
-// that is what paint_color would answer again.
+// that is what paint_color would answer again. Then nothing has changed the points either, so the line has them as the
+// fill sent them.
 [[gnu::hot]] int draw_glyph_edge(const PlacedOutline* placed, const Path& path, IntPath& points,
-                                 const std::optional<DevColor>& fill_color, PolyLine& line) {
-  if (fill_color) {
-    line.color = *fill_color;
+                                 const FillForLine& fill, PolyLine& line) {
+  line.points_of_fill = 0;
+  if (fill.plain_color) {
+    line.color = *fill.plain_color;
+    line.points_of_fill = fill.number;
   } else if (paint_color(&line.color)) {
     return 1;
   }
   if (points.points.empty()) {
+    line.points_of_fill = 0;
     if (placed) {
       copy_int_placed(placed->outline, placed->offset, points);
     } else {
@@ -201,10 +205,10 @@ int code_of(GlyphId id) {
   points.kinds.clear();
   const ScopedValue filling(psc->glyph_fill, 1);
   // A plain colour stays as the fill took it, since nothing of the document's runs before the edge takes it again.
-  std::optional<DevColor> fill_color;
-  if (is_placed ? fill_placed_outline(FillRule::kNonzero, placed, path, points, &fill_color)
+  FillForLine fill;
+  if (is_placed ? fill_placed_outline(FillRule::kNonzero, placed, path, points, &fill)
                 : fill_own_path(FillRule::kNonzero, path, points)) {
     return 1;
   }
-  return !psc->no_glyph_outline && draw_glyph_edge(is_placed ? &placed : nullptr, path, points, fill_color, edge);
+  return !psc->no_glyph_outline && draw_glyph_edge(is_placed ? &placed : nullptr, path, points, fill, edge);
 }
