@@ -28,6 +28,27 @@ PSObject name_of(GlyphId id) {
 
 // The three functions for the kinds of font leave the width in character space.
 
+}  // namespace
+
+CodeLookups& TextCache::other_code_lookups(const PixIndex* font, const std::shared_ptr<const GlyphNames>& names,
+                                           uint64_t changes) {
+  if (!code_lookups) code_lookups = std::make_unique<std::array<CodeLookups, kMostCodeLookups>>();
+  std::array<CodeLookups, kMostCodeLookups>& all = *code_lookups;
+  auto found =
+      std::ranges::find_if(all, [&](const CodeLookups& codes) { return codes.font == font && codes.names == names; });
+  if (found == all.end()) {
+    found = all.begin() + static_cast<ptrdiff_t>(next_code_lookups);
+    next_code_lookups = (next_code_lookups + 1) % all.size();
+    found->font = font;
+    found->names = names;
+    found->forget(changes);
+  }
+  last_code_lookups = static_cast<size_t>(found - all.begin());
+  return *found;
+}
+
+namespace {
+
 // Where the glyph's charstring lies in the font's CharStrings, or null where it has none. A code's is remembered.
 int find_charstring(GlyphId id, const PSObject** entry) {
   TextCache& cache = text_cache();

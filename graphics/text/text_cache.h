@@ -112,14 +112,18 @@ struct TextCache {
   size_t next_read_encoding = 0;  // the one to replace
   OutlineCache outlines;
   DictionaryLookups lookups;
-  // For the fonts that a document switches between.
-  std::array<CodeLookups, 8> code_lookups;
+  // For the fonts that a document switches between, made when a glyph is first shown, as most runs show none.
+  static constexpr size_t kMostCodeLookups = 8;
+  std::unique_ptr<std::array<CodeLookups, kMostCodeLookups>> code_lookups;
   size_t last_code_lookups = 0;  // the one last used
   size_t next_code_lookups = 0;  // the one to replace
 
   // Those of a font and its glyph names, which forget what no longer holds. A font that has none yet takes the room
   // of the one that was given room longest ago.
   CodeLookups& code_lookups_of(const PixIndex* font, const std::shared_ptr<const GlyphNames>& names);
+  // The same when they are not the ones last used.
+  CodeLookups& other_code_lookups(const PixIndex* font, const std::shared_ptr<const GlyphNames>& names,
+                                  uint64_t changes);
 
   // Room for the points and the outlines of the glyphs being drawn, and the line of their edges, kept from one string
   // to the next; a string being shown borrows them.
@@ -131,19 +135,9 @@ struct TextCache {
 
 inline CodeLookups& TextCache::code_lookups_of(const PixIndex* font, const std::shared_ptr<const GlyphNames>& names) {
   const uint64_t changes = psc->array_changes + pix_removals();
-  CodeLookups* found = &code_lookups[last_code_lookups];
-  if (found->font != font || found->names != names) [[unlikely]] {
-    found = std::ranges::find_if(code_lookups,
-                                 [&](const CodeLookups& codes) { return codes.font == font && codes.names == names; });
-    if (found == code_lookups.end()) {
-      found = &code_lookups[next_code_lookups];
-      next_code_lookups = (next_code_lookups + 1) % code_lookups.size();
-      found->font = font;
-      found->names = names;
-      found->forget(changes);
-    }
-    last_code_lookups = static_cast<size_t>(found - code_lookups.data());
-  }
+  CodeLookups* found = code_lookups ? &(*code_lookups)[last_code_lookups] : nullptr;
+  if (!found || found->font != font || found->names != names) [[unlikely]]
+    found = &other_code_lookups(font, names, changes);
   if (found->changes != changes) found->forget(changes);
   return *found;
 }
