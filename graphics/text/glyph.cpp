@@ -26,12 +26,11 @@ PSObject name_of(GlyphId id) {
   return text ? composite_object(PSTYPE_NAME, text, std::string_view(text).size()) : text_cache().notdef;
 }
 
-// The three functions for the kinds of font leave the width in character space.
-
 }  // namespace
 
-CodeLookups& TextCache::other_code_lookups(const PixIndex* font, const std::shared_ptr<const GlyphNames>& names,
-                                           uint64_t changes) {
+[[gnu::cold]] CodeLookups& TextCache::other_code_lookups(const PixIndex* font,
+                                                         const std::shared_ptr<const GlyphNames>& names,
+                                                         uint64_t changes) {
   if (!code_lookups) code_lookups = std::make_unique<std::array<CodeLookups, kMostCodeLookups>>();
   std::array<CodeLookups, kMostCodeLookups>& all = *code_lookups;
   auto found =
@@ -49,19 +48,11 @@ CodeLookups& TextCache::other_code_lookups(const PixIndex* font, const std::shar
 
 namespace {
 
-// Where the glyph's charstring lies in the font's CharStrings, or null where it has none. A code's is remembered.
-int find_charstring(GlyphId id, const PSObject** entry) {
+// The search of find_charstring, which remembers a code's charstring in `codes` if there are any. Out of line, as the
+// common route finds it remembered.
+[[gnu::noinline]] int search_charstring(GlyphId id, CodeLookups* codes, const PSObject** entry) {
   TextCache& cache = text_cache();
   const PixIndex* const font = gxs->font.dictionary.dictionary();
-  CodeLookups* codes = nullptr;
-  if (!id.name) {
-    codes = &cache.code_lookups_of(font, gxs->font.glyph_names);
-    const PSObject* const charstrings = codes->charstrings;
-    if (charstrings && charstrings->type == PSTYPE_DICT && charstrings->dictionary() == codes->charstrings_dictionary) {
-      *entry = codes->entries[id.code];
-      if (*entry) return 0;
-    }
-  }
   const PSObject* const charstrings = cache.lookups.find(font, cache.char_strings_key);
   if (!charstrings || charstrings->type != PSTYPE_DICT) return fail(PSERR_INVALIDFONT);
   const char* const name = name_text_of(id);
@@ -77,6 +68,20 @@ int find_charstring(GlyphId id, const PSObject** entry) {
   if (!*entry) *entry = cache.lookups.find(charstrings->dictionary(), cache.notdef);
   return 0;
 }
+
+// Where the glyph's charstring lies in the font's CharStrings, or null where it has none. A code's is remembered.
+int find_charstring(GlyphId id, const PSObject** entry) {
+  if (id.name) return search_charstring(id, nullptr, entry);
+  CodeLookups& codes = text_cache().code_lookups_of(gxs->font.dictionary.dictionary(), gxs->font.glyph_names);
+  const PSObject* const charstrings = codes.charstrings;
+  if (charstrings && charstrings->type == PSTYPE_DICT && charstrings->dictionary() == codes.charstrings_dictionary) {
+    *entry = codes.entries[id.code];
+    if (*entry) return 0;
+  }
+  return search_charstring(id, &codes, entry);
+}
+
+// The three functions for the kinds of font leave the width in character space.
 
 int make_type1_glyph(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* glyph) {
   TextCache& cache = text_cache();
