@@ -46,21 +46,25 @@ template <bool kCopies>
 __attribute__((target("avx2"), hot)) bool convert_by_fours(const IntPoint*& point, const IntPoint* end, TobzPoint*& out,
                                                            IntPoint*& copy) {
   __m256i sums = _mm256_setzero_si256();
-  const size_t count = static_cast<size_t>(end - point);
+  // The loop works on copies of the three pointers, which its stores could otherwise be taken to change.
+  const IntPoint* const from = point;
+  TobzPoint* const to = out;
+  IntPoint* const copies = copy;
+  const size_t count = static_cast<size_t>(end - from);
   // Without a copy there is no room to point into.
-  const auto copy_at = [&](size_t at) { return kCopies ? copy + at : nullptr; };
+  const auto copy_at = [&](size_t at) { return kCopies ? copies + at : nullptr; };
   size_t at = 0;
   for (; at + 8 <= count; at += 8) {
-    convert_four<kCopies>(point + at, out + at, copy_at(at), sums);
-    convert_four<kCopies>(point + at + 4, out + at + 4, copy_at(at + 4), sums);
+    convert_four<kCopies>(from + at, to + at, copy_at(at), sums);
+    convert_four<kCopies>(from + at + 4, to + at + 4, copy_at(at + 4), sums);
   }
   if (at + 4 <= count) {
-    convert_four<kCopies>(point + at, out + at, copy_at(at), sums);
+    convert_four<kCopies>(from + at, to + at, copy_at(at), sums);
     at += 4;
   }
-  point += at;
-  out += at;
-  if constexpr (kCopies) copy += at;
+  point = from + at;
+  out = to + at;
+  if constexpr (kCopies) copy = copies + at;
   return !_mm256_testz_si256(sums, _mm256_set1_epi32(~0xffff));
 }
 #endif
@@ -150,8 +154,17 @@ size_t slot_of(std::span<const PathKind> kinds) {
     std::memcpy(&word, kinds.data() + at, sizeof word);
     mixed = (mixed ^ word) * kFactor;
   }
+  // The last few make a word of their own, gathered in a register: copied into a word in memory they would be written
+  // in pieces and read back whole, which the processor cannot forward and so waits for. Behind eight or more, the last
+  // eight read whole hold them in their high bytes.
+  const size_t left = kinds.size() - at;
   uint64_t rest = 0;
-  std::memcpy(&rest, kinds.data() + at, kinds.size() - at);
+  if (left > 0 && at > 0) {
+    std::memcpy(&rest, kinds.data() + kinds.size() - sizeof rest, sizeof rest);
+    rest >>= 8 * (sizeof rest - left);
+  } else {
+    for (size_t shift = 0; at < kinds.size(); ++at, shift += 8) rest |= uint64_t{kinds[at]} << shift;
+  }
   mixed = (mixed ^ rest) * kFactor;
   return static_cast<size_t>(mixed >> 40) % kPlannedSlots;
 }
@@ -225,22 +238,30 @@ size_t slot_of(std::span<const PathKind> kinds) {
   }
 }
 
-// A stroke with the points of the last area takes that area's conversion and steps. Answers false when some points lie
-// outside the writer's range, and nothing has been sent.
-[[gnu::hot]] bool send_within_range(const Outline& outline, PathUse use) {
+// A stroke with the points of the last area takes that area's conversion and steps. They are compared unless the
+// stroke's line says that they are those of the fill that sent the area. Answers false when some points lie outside
+// the writer's range, and nothing has been sent.
+[[gnu::hot]] bool send_within_range(const Outline& outline, PathUse use, uint64_t points_of_fill) {
   TobzDeviceState::SentArea& area = device_state.sent_area;
   if (use == PathUse::kArea) {
     const size_t size = outline.points.size();
     if (area.points.size() < size) area.points.resize(size);
     area.size = size;
     area.plan = nullptr;
+    area.fill_number = 0;
     if (!convert<true>(outline.points, area.converted, area.points.data())) return false;
     area.plan = &plan_area_steps(outline.kinds, area.own);
     send_planned(*area.plan, area.converted.data(), use);
     return true;
   }
-  if (area.plan && same_items<IntPoint>(outline.points, std::span(area.points).first(area.size)) &&
-      same_items<PathKind>(outline.kinds, area.plan->kinds)) {
+  const auto is_areas = [&] {
+    if (points_of_fill != 0 && points_of_fill == area.fill_number) {
+      return outline.points.size() == area.size && outline.kinds.size() == area.plan->kinds.size();
+    }
+    return same_items<IntPoint>(outline.points, std::span(area.points).first(area.size)) &&
+           same_items<PathKind>(outline.kinds, area.plan->kinds);
+  };
+  if (area.plan && is_areas()) {
     send_planned(*area.plan, area.converted.data(), use);
     return true;
   }
@@ -308,8 +329,8 @@ bool send_converted(std::span<const IntPoint> points, std::span<const PathKind> 
   return true;
 }
 
-[[gnu::hot]] void psdv_pathout(const Outline& outline, PathUse use) {
-  if (send_within_range(outline, use)) return;
+[[gnu::hot]] void psdv_pathout(const Outline& outline, PathUse use, uint64_t points_of_fill) {
+  if (send_within_range(outline, use, points_of_fill)) return;
   // The confined points are meant to lie within the range. Should one not, sending what the conversion left of earlier
   // outlines would draw the wrong shape, so the import ends with the error of a value out of range instead.
   const IntPath confined = confine_to_writer_range(outline, use);
@@ -323,7 +344,7 @@ bool send_converted(std::span<const IntPoint> points, std::span<const PathKind> 
   call_slot<cgiLineColour>(&writer, by_address(psdv_color(line.color)));
   call_slot<cgiLineCap>(&writer, static_cast<int16_t>(line.cap));
   call_slot<cgiLineJoin>(&writer, static_cast<int16_t>(line.join));
-  psdv_pathout(line.outline, PathUse::kStroke);
+  psdv_pathout(line.outline, PathUse::kStroke, line.points_of_fill);
 }
 
 [[gnu::hot]] void send_polygon(const FillPolygon& polygon) {
@@ -332,6 +353,7 @@ bool send_converted(std::span<const IntPoint> points, std::span<const PathKind> 
   call_slot<cgiBeginFigure>(&writer);
   send_fill_rule(polygon.rule, &writer);
   psdv_pathout(polygon.outline, PathUse::kArea);
+  if (device_state.sent_area.plan) device_state.sent_area.fill_number = polygon.number;
   call_slot<cgiEndFigure>(&writer);
 }
 

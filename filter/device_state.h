@@ -119,6 +119,7 @@ struct TobzDeviceState {
     // the outline lay beyond the writer's range.
     const PlannedSteps* plan = nullptr;
     PlannedSteps own;
+    uint64_t fill_number = 0;  // that of the fill that sent it, or 0
   } sent_area;
   std::string text;
 };

@@ -183,6 +183,9 @@ struct PolyLine {
   float miter_limit = 0;
   DevColor color{};
   Outline outline = {};
+  // The number of the fill whose points these are, as they were when it was sent, or 0. A glyph's edge follows its
+  // fill so, and a device that kept the fill's points need not compare them.
+  uint64_t points_of_fill = 0;
 };
 
 // Every subpath is one closed contour.
@@ -190,6 +193,8 @@ struct FillPolygon {
   FillRule rule = FillRule::kNonzero;
   DevColor color{};
   Outline outline = {};
+  // A number of its own for a fill whose points a line may follow with, or 0. No two fills have the same.
+  uint64_t number = 0;
 };
 
 constexpr int kEncodingSize = 256;

@@ -94,11 +94,21 @@ bool needs_flattening(FillRoute route) { return route != FillRoute::kDevice || !
   return send_points(polygon, route, rescaled, attachments);
 }
 
+bool has_unit_output_scale() {
+  return gxs->x_output_scale == kUnitOutputScale && gxs->y_output_scale == kUnitOutputScale;
+}
+
+// Numbers fills whose points a line may follow with. They are never used again, so none stands for another fill.
+uint64_t next_fill_number() {
+  static uint64_t last = 0;
+  return ++last;
+}
+
 // Sends the polygon made of `points`. The device's rescale rewrites the points that it is sent, so when it would change
 // them the device is sent a copy, and `points` stay as they were made for whatever the caller draws of them next.
 [[gnu::hot]] int send_fill(FillPolygon& polygon, FillRoute route, IntPath& points,
                            std::span<const PathAttachment> attachments) {
-  if (gxs->x_output_scale != kUnitOutputScale || gxs->y_output_scale != kUnitOutputScale) {
+  if (!has_unit_output_scale()) {
     return send_copy(polygon, route, points, attachments);
   }
   return send_points(polygon, route, points, attachments);
@@ -123,12 +133,17 @@ int fill_path(FillPolygon& polygon, IntPath& points, const Path& path, Editable 
 }
 
 // Fills a placed outline from its integer points alone, making its path in `path` only when the route needs it
-// flattened. The outline has no attachments.
-[[gnu::hot]] int fill_placed(FillPolygon& polygon, const PlacedOutline& placed, Path& path, IntPath& points) {
+// flattened. The outline has no attachments. Given a `number`, a fill that sends the device `points` as they are gets
+// a number of its own there.
+[[gnu::hot]] int fill_placed(FillPolygon& polygon, const PlacedOutline& placed, Path& path, IntPath& points,
+                             uint64_t* number) {
   copy_int_placed(placed.outline, placed.offset, points);
   polygon.outline = points.outline();
   const FillRoute route = pspemchk(polygon);
-  if (!needs_flattening(route)) return send_fill(polygon, route, points, {});
+  if (!needs_flattening(route)) {
+    if (number && route == FillRoute::kDevice && has_unit_output_scale()) polygon.number = *number = next_fill_number();
+    return send_fill(polygon, route, points, {});
+  }
   PATH_Clear(path);
   return append_outline(path, placed.outline, placed.offset) || send_flattened(polygon, route, path, points);
 }
@@ -143,14 +158,16 @@ int fill_own_path(FillRule rule, Path& path, IntPath& points) {
 }
 
 [[gnu::hot]] int fill_placed_outline(FillRule rule, const PlacedOutline& placed, Path& path, IntPath& points,
-                                     std::optional<DevColor>* plain_color) {
+                                     FillForLine* line) {
   FillPolygon polygon{rule};
   bool paints, is_plain = false;
   if (take_fill_color(
           polygon, paints, [] { return false; }, &is_plain))
     return 1;
-  if (plain_color && paints && is_plain) *plain_color = polygon.color;
-  return paints && fill_placed(polygon, placed, path, points);
+  // Only with a plain colour does nothing of the document's run before the line, which could draw other areas.
+  const bool tells_line = line && paints && is_plain;
+  if (tells_line) line->plain_color = polygon.color;
+  return paints && fill_placed(polygon, placed, path, points, tells_line ? &line->number : nullptr);
 }
 
 int psfill(FillRule rule, Path* own_path) {

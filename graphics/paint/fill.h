@@ -18,11 +18,16 @@ struct PlacedOutline {
   Point offset;
 };
 
+// What a fill tells a line that follows it with the same points.
+struct FillForLine {
+  std::optional<DevColor> plain_color;  // the colour that the fill painted in, if that was plain, as paint_color says
+  uint64_t number = 0;                  // with a plain colour, the fill's own number if the device got `points` so
+};
+
 // Fills the path that `placed` makes, as fill_own_path does. The path is made in `path` only when the fill needs more
-// than its integer points. A `plain_color`, where one is given, gets the colour that the fill painted in if that was
-// plain, as paint_color says.
+// than its integer points. A `line`, where one is given, learns what the fill can tell it.
 int fill_placed_outline(FillRule rule, const PlacedOutline& placed, Path& path, IntPath& points,
-                        std::optional<DevColor>* plain_color = nullptr);
+                        FillForLine* line = nullptr);
 
 // Draws a finished polygon of closed, flat contours by whichever route the device needs. Its points may be changed.
 int pspoly(FillPolygon& polygon);

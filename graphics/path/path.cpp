@@ -29,28 +29,33 @@ void poll_pass(const Path& path) { poll_bytes(path.points.size() * sizeof(PathPo
 // Asked once, as the library loads.
 const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 
-// The single-precision steps of copy_int_placed for the four points at `point`, on a processor that can.
-__attribute__((target("avx2"))) inline void place_four(IntPoint* point, __m256 shift) {
-  auto* const four = reinterpret_cast<__m256i*>(point);
-  const __m256 sum = _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_loadu_si256(four)), shift);
+// The single-precision steps of copy_int_placed for the four points at `from`, put at `to`, on a processor that can.
+__attribute__((target("avx2"))) inline void place_four(const IntPoint* from, IntPoint* to, __m256 shift) {
+  const __m256 sum =
+      _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from))), shift);
   const __m256 beyond = _mm256_cmp_ps(sum, _mm256_set1_ps(2147483648.0f), _CMP_GE_OQ);
-  _mm256_storeu_si256(four, _mm256_xor_si256(_mm256_cvttps_epi32(sum), _mm256_castps_si256(beyond)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
+                      _mm256_xor_si256(_mm256_cvttps_epi32(sum), _mm256_castps_si256(beyond)));
 }
 
 // Four points at a time, and eight while there are so many, so that the loop's own steps are spread over more points.
-__attribute__((target("avx2"), hot)) void place_by_fours(IntPoint*& point, IntPoint* end, Point offset) {
+__attribute__((target("avx2"), hot)) void place_by_fours(const IntPoint*& from, const IntPoint* end, IntPoint*& to,
+                                                         Point offset) {
   const __m256 shift = _mm256_setr_ps(offset.x, offset.y, offset.x, offset.y, offset.x, offset.y, offset.x, offset.y);
-  const size_t count = static_cast<size_t>(end - point);
+  const IntPoint* const source = from;
+  IntPoint* const target = to;
+  const size_t count = static_cast<size_t>(end - source);
   size_t at = 0;
   for (; at + 8 <= count; at += 8) {
-    place_four(point + at, shift);
-    place_four(point + at + 4, shift);
+    place_four(source + at, target + at, shift);
+    place_four(source + at + 4, target + at + 4, shift);
   }
   if (at + 4 <= count) {
-    place_four(point + at, shift);
+    place_four(source + at, target + at, shift);
     at += 4;
   }
-  point += at;
+  from = source + at;
+  to = target + at;
 }
 #endif
 
@@ -370,11 +375,18 @@ void copy_int_path(const Path& path, IntPath& copy) {
 // Not marked hot with the rest of a glyph's route: laid out so, its loops branch worse.
 void copy_int_placed(const Outline& outline, Point offset, IntPath& copy) {
   // The same steps as append_outline and then copy_int_path: each point is placed in single precision and truncated.
+  // The points are placed as they are copied, in one pass. Room that the copy lacks is first made of the points that
+  // go there, as that costs less than making it of zeros.
   poll_bytes(outline.points.size() * sizeof(PathPoint));
-  copy.points.assign(outline.points.begin(), outline.points.end());
   copy.kinds.assign(outline.kinds.begin(), outline.kinds.end());
+  const size_t kept = std::min(copy.points.size(), outline.points.size());
+  copy.points.resize(kept);
+  copy.points.insert(copy.points.end(), outline.points.begin() + static_cast<ptrdiff_t>(kept), outline.points.end());
+  const IntPoint* from = outline.points.data();
+  const IntPoint* const end = from + outline.points.size();
+  IntPoint* to = copy.points.data();
   if (!std::isfinite(offset.x) || !std::isfinite(offset.y)) {
-    for (IntPoint& point : copy.points) point = truncated(without_nan(offset + to_point(point)));
+    for (; from != end; ++from, ++to) *to = truncated(without_nan(offset + to_point(*from)));
     return;
   }
   // A finite offset and a whole number make no NaN, so truncation needs only its bounds.
@@ -382,28 +394,25 @@ void copy_int_placed(const Outline& outline, Point offset, IntPath& copy) {
     return {saturate_not_nan(offset.x + static_cast<float>(point.x)),
             saturate_not_nan(offset.y + static_cast<float>(point.y))};
   };
-  // Two points at a time, so that the four coordinates go together.
-  IntPoint* point = copy.points.data();
-  IntPoint* const end = point + copy.points.size();
 #if defined(__x86_64__)
-  if (kHasAvx2) place_by_fours(point, end, offset);
+  if (kHasAvx2) place_by_fours(from, end, to, offset);
 #endif
 #if defined(__SSE2__)
-  // The same single-precision steps in one register. Truncation gives the lowest number for every sum beyond the range
-  // at either end; above it the highest is wanted, which is the lowest's complement.
+  // Two points at a time, so that the four coordinates go together: the same single-precision steps in one register.
+  // Truncation gives the lowest number for every sum beyond the range at either end; above it the highest is wanted,
+  // which is the lowest's complement.
   const __m128 shift = _mm_setr_ps(offset.x, offset.y, offset.x, offset.y);
   const __m128 bound = _mm_set1_ps(2147483648.0f);
-  for (; end - point >= 2; point += 2) {
-    const __m128 sum = _mm_add_ps(_mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(point))), shift);
+  for (; end - from >= 2; from += 2, to += 2) {
+    const __m128 sum = _mm_add_ps(_mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from))), shift);
     const __m128i whole = _mm_xor_si128(_mm_cvttps_epi32(sum), _mm_castps_si128(_mm_cmpge_ps(sum, bound)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(point), whole);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), whole);
   }
 #else
-  for (; end - point >= 2; point += 2) {
-    const IntPoint first = place(point[0]), second = place(point[1]);
-    point[0] = first;
-    point[1] = second;
+  for (; end - from >= 2; from += 2, to += 2) {
+    to[0] = place(from[0]);
+    to[1] = place(from[1]);
   }
 #endif
-  if (point != end) *point = place(*point);
+  if (from != end) *to = place(*from);
 }

@@ -26,15 +26,67 @@ PSObject name_of(GlyphId id) {
   return text ? composite_object(PSTYPE_NAME, text, std::string_view(text).size()) : text_cache().notdef;
 }
 
+}  // namespace
+
+[[gnu::cold]] CodeLookups& TextCache::other_code_lookups(const PixIndex* font,
+                                                         const std::shared_ptr<const GlyphNames>& names,
+                                                         uint64_t changes) {
+  if (!code_lookups) code_lookups = std::make_unique<std::array<CodeLookups, kMostCodeLookups>>();
+  std::array<CodeLookups, kMostCodeLookups>& all = *code_lookups;
+  auto found =
+      std::ranges::find_if(all, [&](const CodeLookups& codes) { return codes.font == font && codes.names == names; });
+  if (found == all.end()) {
+    found = all.begin() + static_cast<ptrdiff_t>(next_code_lookups);
+    next_code_lookups = (next_code_lookups + 1) % all.size();
+    found->font = font;
+    found->names = names;
+    found->forget(changes);
+  }
+  last_code_lookups = static_cast<size_t>(found - all.begin());
+  return *found;
+}
+
+namespace {
+
+// The search of find_charstring, which remembers a code's charstring in `codes` if there are any. Out of line, as the
+// common route finds it remembered.
+[[gnu::noinline]] int search_charstring(GlyphId id, CodeLookups* codes, const PSObject** entry) {
+  TextCache& cache = text_cache();
+  const PixIndex* const font = gxs->font.dictionary.dictionary();
+  const PSObject* const charstrings = cache.lookups.find(font, cache.char_strings_key);
+  if (!charstrings || charstrings->type != PSTYPE_DICT) return fail(PSERR_INVALIDFONT);
+  const char* const name = name_text_of(id);
+  *entry = name ? cache.lookups.find_interned(charstrings->dictionary(), name) : nullptr;
+  if (*entry && codes) {
+    if (codes->charstrings != charstrings || codes->charstrings_dictionary != charstrings->dictionary()) {
+      codes->forget(codes->changes);
+      codes->charstrings = charstrings;
+      codes->charstrings_dictionary = charstrings->dictionary();
+    }
+    codes->entries[id.code] = *entry;
+  }
+  if (!*entry) *entry = cache.lookups.find(charstrings->dictionary(), cache.notdef);
+  return 0;
+}
+
+// Where the glyph's charstring lies in the font's CharStrings, or null where it has none. A code's is remembered.
+int find_charstring(GlyphId id, const PSObject** entry) {
+  if (id.name) return search_charstring(id, nullptr, entry);
+  CodeLookups& codes = text_cache().code_lookups_of(gxs->font.dictionary.dictionary(), gxs->font.glyph_names);
+  const PSObject* const charstrings = codes.charstrings;
+  if (charstrings && charstrings->type == PSTYPE_DICT && charstrings->dictionary() == codes.charstrings_dictionary) {
+    *entry = codes.entries[id.code];
+    if (*entry) return 0;
+  }
+  return search_charstring(id, &codes, entry);
+}
+
 // The three functions for the kinds of font leave the width in character space.
 
 int make_type1_glyph(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* glyph) {
   TextCache& cache = text_cache();
-  const PSObject* charstrings = cache.lookups.find(gxs->font.dictionary.dictionary(), cache.char_strings_key);
-  if (!charstrings || charstrings->type != PSTYPE_DICT) return fail(PSERR_INVALIDFONT);
-  const char* const name = name_text_of(id);
-  const PSObject* entry = name ? cache.lookups.find_interned(charstrings->dictionary(), name) : nullptr;
-  if (!entry) entry = cache.lookups.find(charstrings->dictionary(), cache.notdef);
+  const PSObject* entry;
+  if (find_charstring(id, &entry)) return 1;
   if (!entry) return 0;
 
   const PSObject charstring = *entry;
@@ -115,16 +167,19 @@ int make_glyph(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* glyph) {
 }
 
 // The points are those that the fill made of the path, if it made them, and the colour is the one that it took, where
-// that is what paint_color would answer again.
+// that is what paint_color would answer again. Then nothing has changed the points either, so the line has them as the
+// fill sent them.
 [[gnu::hot]] int draw_glyph_edge(const PlacedOutline* placed, const Path& path, IntPath& points,
-                                 const std::optional<DevColor>& fill_color) {
-  PolyLine line;
-  if (fill_color) {
-    line.color = *fill_color;
+                                 const FillForLine& fill, PolyLine& line) {
+  line.points_of_fill = 0;
+  if (fill.plain_color) {
+    line.color = *fill.plain_color;
+    line.points_of_fill = fill.number;
   } else if (paint_color(&line.color)) {
     return 1;
   }
   if (points.points.empty()) {
+    line.points_of_fill = 0;
     if (placed) {
       copy_int_placed(placed->outline, placed->offset, points);
     } else {
@@ -162,7 +217,8 @@ int code_of(GlyphId id) {
   return static_cast<int>(found - names.begin());
 }
 
-[[gnu::hot]] int psglyphfill(const Outline& outline, bool point_for_point, Point origin, Path& path, IntPath& points) {
+[[gnu::hot]] int psglyphfill(const Outline& outline, bool point_for_point, Point origin, Path& path, IntPath& points,
+                             PolyLine& edge) {
   // Most outlines make their path point for point, so a fill that needs only its integer points is spared the path.
   const PlacedOutline placed{outline, origin};
   const bool is_placed = point_for_point || places_point_for_point(outline);
@@ -175,10 +231,10 @@ int code_of(GlyphId id) {
   points.kinds.clear();
   const ScopedValue filling(psc->glyph_fill, 1);
   // A plain colour stays as the fill took it, since nothing of the document's runs before the edge takes it again.
-  std::optional<DevColor> fill_color;
-  if (is_placed ? fill_placed_outline(FillRule::kNonzero, placed, path, points, &fill_color)
+  FillForLine fill;
+  if (is_placed ? fill_placed_outline(FillRule::kNonzero, placed, path, points, &fill)
                 : fill_own_path(FillRule::kNonzero, path, points)) {
     return 1;
   }
-  return !psc->no_glyph_outline && draw_glyph_edge(is_placed ? &placed : nullptr, path, points, fill_color);
+  return !psc->no_glyph_outline && draw_glyph_edge(is_placed ? &placed : nullptr, path, points, fill, edge);
 }

@@ -39,5 +39,8 @@ int code_of(GlyphId id);
 
 // Fills the path of a glyph's outline put at its origin, and draws the thinnest line around it so that fine strokes do
 // not drop out. `path` is room for the path, which is made there when the fill needs it, and `points` room for the
-// integer points that the fill and the line share. `point_for_point` is the glyph's flag of that name.
-int psglyphfill(const Outline& outline, bool point_for_point, Point origin, Path& path, IntPath& points);
+// integer points that the fill and the line share. `point_for_point` is the glyph's flag of that name. `edge` is a
+// line of the default style that is kept for the glyphs of many strings, as making one takes longer than drawing some
+// glyphs; each glyph gives it its own colour and points.
+int psglyphfill(const Outline& outline, bool point_for_point, Point origin, Path& path, IntPath& points,
+                PolyLine& edge);

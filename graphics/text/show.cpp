@@ -120,6 +120,11 @@ int show_glyphs(const std::optional<Spacing>& spacing, Bytes string, const char*
     cache.glyph_points = std::move(points);
     cache.glyph_outline = std::move(glyph.outline);
   });
+  // So is the line for the glyphs' edges. Neither the device nor the stroke's route writes into it, so what it keeps of
+  // the default style holds; each glyph gives it its colour and points.
+  std::optional<PolyLine> own_edge;
+  PolyLine& edge = cache.glyph_edge_lent ? own_edge.emplace() : cache.glyph_edge;
+  const ScopedValue edge_lent(cache.glyph_edge_lent, true);
   Point position = current_point();
   for (const uint8_t code : string) {
     if (psgetchar({glyph_name, code}, GlyphUse::kPaint, matrix, &glyph)) return 1;
@@ -129,7 +134,7 @@ int show_glyphs(const std::optional<Spacing>& spacing, Bytes string, const char*
     if (move_to(position)) return 1;
     const Outline outline = glyph.placed_outline();
     if (outline.points.empty()) continue;
-    if (psglyphfill(outline, glyph.point_for_point, origin, path, points)) return 1;
+    if (psglyphfill(outline, glyph.point_for_point, origin, path, points, edge)) return 1;
   }
   return 0;
 }

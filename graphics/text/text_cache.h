@@ -2,6 +2,7 @@
 // freed: the few pointers into virtual memory are used only while the counts of frees and removals say they hold.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <cstring>
@@ -80,6 +81,26 @@ struct ReadEncoding {
   std::shared_ptr<const GlyphNames> names;
 };
 
+// The charstrings of a font's codes, each as its name was found in CharStrings, so that a glyph shown again is found
+// without a search. The entries hold while the counts that `changes` took stay, which keeps them where they are, and
+// while the font's CharStrings still holds the dictionary that they were found in, which is looked at on each use. The
+// glyph names are kept, so that no other names can come to lie where they lay. A code whose name was not found, and
+// the ".notdef" that stands in for it, are searched for each time, as the name may be added.
+struct CodeLookups {
+  const PixIndex* font = nullptr;
+  std::shared_ptr<const GlyphNames> names;
+  uint64_t changes = 0;
+  const PSObject* charstrings = nullptr;  // the font's value of CharStrings, once a code is found
+  const PixIndex* charstrings_dictionary = nullptr;
+  std::array<const PSObject*, kEncodingSize> entries{};  // null for a code not yet found
+
+  void forget(uint64_t now) {
+    changes = now;
+    charstrings = nullptr;
+    entries.fill(nullptr);
+  }
+};
+
 struct TextCache {
   // The names that are needed for every string or glyph.
   PSObject encoding_key = ps_name("Encoding");
@@ -91,12 +112,35 @@ struct TextCache {
   size_t next_read_encoding = 0;  // the one to replace
   OutlineCache outlines;
   DictionaryLookups lookups;
+  // For the fonts that a document switches between, made when a glyph is first shown, as most runs show none.
+  static constexpr size_t kMostCodeLookups = 8;
+  std::unique_ptr<std::array<CodeLookups, kMostCodeLookups>> code_lookups;
+  size_t last_code_lookups = 0;  // the one last used
+  size_t next_code_lookups = 0;  // the one to replace
 
-  // Room for the points and the outlines of the glyphs being drawn, kept from one string to the next; a string being
-  // shown borrows it.
+  // Those of a font and its glyph names, which forget what no longer holds. A font that has none yet takes the room
+  // of the one that was given room longest ago.
+  CodeLookups& code_lookups_of(const PixIndex* font, const std::shared_ptr<const GlyphNames>& names);
+  // The same when they are not the ones last used.
+  CodeLookups& other_code_lookups(const PixIndex* font, const std::shared_ptr<const GlyphNames>& names,
+                                  uint64_t changes);
+
+  // Room for the points and the outlines of the glyphs being drawn, and the line of their edges, kept from one string
+  // to the next; a string being shown borrows them.
   IntPath glyph_points;
+  PolyLine glyph_edge;
+  bool glyph_edge_lent = false;
   IntPath glyph_outline;
 };
+
+inline CodeLookups& TextCache::code_lookups_of(const PixIndex* font, const std::shared_ptr<const GlyphNames>& names) {
+  const uint64_t changes = psc->array_changes + pix_removals();
+  CodeLookups* found = code_lookups ? &(*code_lookups)[last_code_lookups] : nullptr;
+  if (!found || found->font != font || found->names != names) [[unlikely]]
+    found = &other_code_lookups(font, names, changes);
+  if (found->changes != changes) found->forget(changes);
+  return *found;
+}
 
 // The current context's cache. It is a counted object, and so goes with all the others at shut-down.
 inline TextCache& text_cache() {

@@ -1,4 +1,5 @@
 #include "tests/filter/test_host.h"
+#include "tests/support/fonts.h"
 
 namespace {
 
@@ -170,6 +171,46 @@ TEST(Text, TheFreeFontsNamesSelectTheStandardFaces) {
   EXPECT_THAT(
       last(2, host.draw(copy + "/NimbusSans-Regular 100 selectfont 0 0 moveto (A) show", {"TextFontIndex", "Text"})),
       ElementsAre("TextFontIndex 5", "Text 0,0 (A) 2"));
+}
+
+}  // namespace
+
+namespace {
+
+// A glyph's edge goes out with the runs of its own fill, whatever the colour procedures draw as the two take their
+// colour.
+TEST(Text, AGlyphsEdgeFollowsItsFill) {
+  TestHost host;
+  const std::string font =
+      "/T " +
+      type1_font("/a " + charstring("0 30 hsbw 0 0 rmoveto 20 0 rlineto 0 20 rlineto 0 10 -10 10 -20 0 rrcurveto "
+                                    "closepath endchar")) +
+      "definefont setfont 72 72 moveto (aa) show";
+  const Lines glyph{"Polyline 72,72 92,72 92,92", "PolyBezier 92,92 92,102 82,112 62,112", "Polyline 62,112 72,72"};
+  const Lines next{"Polyline 102,72 122,72 122,92", "PolyBezier 122,92 122,102 112,112 92,112",
+                   "Polyline 92,112 102,72"};
+  Lines both{"BeginFigure"};
+  for (const Lines* runs : {&glyph, &next}) {
+    if (runs == &next) both.push_back("BeginFigure");
+    both.insert(both.end(), runs->begin(), runs->end());
+    both.push_back("EndFigure");
+    both.insert(both.end(), runs->begin(), runs->end());
+  }
+  // A shape of the same kinds as the glyph, which the glyph's edge must not take for its fill.
+  const std::string other =
+      "gsave newpath 0 0 moveto 5 0 lineto 5 5 lineto 4 6 3 7 2 8 curveto closepath fill grestore ";
+  for (const std::string& colour :
+       {std::string(), "{ } settransfer " + std::string(),
+        "/busy false def { busy not { /busy true def " + other + "/busy false def } if } settransfer "}) {
+    Lines lines = host.draw(colour + font, {"BeginFigure", "EndFigure", "Polyline", "PolyBezier"});
+    // The other shape's own figures.
+    const Lines other_figure{"BeginFigure", "Polyline 0,0 5,0 5,5", "PolyBezier 5,5 4,6 3,7 2,8", "Polyline 2,8 0,0",
+                             "EndFigure"};
+    for (auto at = lines.begin(); at != lines.end();) {
+      at = lines.end() - at >= 5 && std::equal(at, at + 5, other_figure.begin()) ? lines.erase(at, at + 5) : at + 1;
+    }
+    EXPECT_EQ(lines, both) << colour;
+  }
 }
 
 }  // namespace

@@ -140,6 +140,33 @@ TEST(Charstring, AGlyphShownBeforeFollowsChangesToTheFont) {
   });
 }
 
+TEST(Charstring, ACodeShownBeforeFollowsChangesToCharStrings) {
+  const std::string shown = type1_font("/a " + charstring("0 9 hsbw") + "/b " + charstring("0 8 hsbw") + "/.notdef " +
+                                       charstring("0 3 hsbw")) +
+                            "setfont" + kAtOrigin + "(a) show newpath currentfont begin ";
+  expect_results({
+      {shown + kTrace, "9 0 /M"},
+      {shown + "CharStrings /a CharStrings /b get put" + kTrace, "8 0 /M"},
+      {shown + "CharStrings /a undef" + kTrace, "3 0 /M"},
+      {shown + "/CharStrings << /a " + charstring("0 7 hsbw") + ">> def" + kTrace, "7 0 /M"},
+      // A name that was not there is looked for again once it has been added.
+      {shown + "CharStrings /a undef 0 0 moveto (a) show CharStrings /a " + charstring("0 6 hsbw") + "put" + kTrace,
+       "6 0 /M"},
+  });
+}
+
+TEST(Charstring, FontsShownInTurnEachFindTheirOwnGlyphs) {
+  // More fonts than are remembered at once, each shown twice, and the first of them again.
+  std::string fonts, shown, widths;
+  for (int i = 1; i <= 10; ++i) {
+    fonts +=
+        "/F" + std::to_string(i) + " " + type1_font("/a " + charstring("0 " + std::to_string(i) + " hsbw")) + "def ";
+    shown += "F" + std::to_string(i) + " setfont 0 0 moveto (aa) show currentpoint pop cvi ";
+    widths += std::to_string(2 * i) + " ";
+  }
+  expect_results({{fonts + kAtOrigin + shown + shown + "F1 setfont" + kTrace, widths + widths + "1 0 /M"}});
+}
+
 TEST(Charstring, ManyGlyphsShownBeforeEachFollowTheirOwnCharstring) {
   // More glyphs than the first room for them, each with its own width, so that they are kept and found again after
   // the room has grown.
