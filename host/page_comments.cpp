@@ -2,8 +2,14 @@
 
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -93,39 +99,67 @@ class LineCutter {
   }
 
   // Passes over the bytes from `start`, where a piece that is not a comment begins, up to the next piece that begins
-  // with '%', and answers where that is. Pieces begin at each line's start and every longest length after it.
+  // with '%', and answers where that is. Pieces begin at each line's start and every longest length after it. Only a
+  // '%' is looked for, at the speed of memchr; the line of each one found is found by looking back from it, never past
+  // the one before, so that no byte is looked at more than twice.
   size_t pass_over(std::string_view bytes, size_t start) {
+    const auto* const data = reinterpret_cast<const uint8_t*>(bytes.data());
     size_t line_start = start;  // or a piece start of the line, which is as good for counting pieces
+    size_t known = start;       // where line_start was last brought up to
+    const auto line_of = [&](size_t at) {
+      // Most lines are short, so their start is looked for within a piece's length first.
+      const size_t near = at - known > kLongestCommentLine ? at - kLongestCommentLine : known;
+      size_t found = after_last_line_end(data, near, at);
+      if (found == bytes.npos && near > known) found = after_last_line_end(data, known, near);
+      return found == bytes.npos ? line_start : found;
+    };
     for (size_t searched = start;;) {
       const size_t mark = position_of('%', bytes.substr(searched)) + searched;
-      if (const size_t end = last_line_end(bytes.substr(searched, mark - searched)); end != bytes.npos) {
-        line_start = searched + end + 1;
-      }
       if (mark == bytes.size()) break;
-      if ((mark - line_start) % kLongestCommentLine == 0) return mark;
+      line_start = line_of(mark);
+      known = mark;
+      if (begins_piece(mark, line_start)) return mark;
       searched = mark + 1;
     }
     // The bytes end within a piece, or at its start: keep what take_piece() would have kept of it.
+    line_start = line_of(bytes.size());
     length_ = (bytes.size() - line_start) % kLongestCommentLine;
     line_.assign(bytes.substr(bytes.size() - length_, std::min<size_t>(length_, 2)));
     return bytes.size();
+  }
+
+  // Where the line that follows the last line end between `floor` and `at` begins, or npos if there is none. Looks
+  // back sixteen bytes at a time, leaving out of the last group what lies before `floor`.
+  static size_t after_last_line_end(const uint8_t* data, size_t floor, size_t at) {
+#if defined(__SSE2__)
+    constexpr size_t kGroup = sizeof(__m128i);
+    const __m128i feed = _mm_set1_epi8('\n'), carriage_return = _mm_set1_epi8('\r');
+    for (; at > floor && at >= kGroup; at -= kGroup) {
+      const __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at - kGroup));
+      auto ends = static_cast<uint32_t>(
+          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(group, feed), _mm_cmpeq_epi8(group, carriage_return))));
+      const size_t left = at - floor;
+      if (left < kGroup) ends &= ~0u << (kGroup - left);
+      if (ends != 0) return at - kGroup + std::bit_width(ends);
+      if (left <= kGroup) return std::string_view::npos;
+    }
+#endif
+    for (; at > floor; --at) {
+      if (data[at - 1] == '\n' || data[at - 1] == '\r') return at;
+    }
+    return std::string_view::npos;
+  }
+
+  // Whether a piece begins at `at`, in a line that begins at `line_start` or has a piece begin there.
+  static bool begins_piece(size_t at, size_t line_start) {
+    const size_t offset = at - line_start;
+    return offset == 0 || (offset >= kLongestCommentLine && offset % kLongestCommentLine == 0);
   }
 
   // Where the character first lies in the bytes, or their size.
   static size_t position_of(char character, std::string_view bytes) {
     const void* found = std::memchr(bytes.data(), character, bytes.size());
     return found ? static_cast<size_t>(static_cast<const char*>(found) - bytes.data()) : bytes.size();
-  }
-
-  // Where the last line end lies in the bytes, or npos.
-  static size_t last_line_end(std::string_view bytes) {
-    const auto last = [&](char character) {
-      const void* found = memrchr(bytes.data(), character, bytes.size());
-      return found ? static_cast<size_t>(static_cast<const char*>(found) - bytes.data()) : bytes.npos;
-    };
-    const size_t feed = last('\n'), carriage_return = last('\r');
-    if (feed == bytes.npos) return carriage_return;
-    return carriage_return == bytes.npos ? feed : std::max(feed, carriage_return);
   }
 
   // Keeps the first two characters, and the rest only of a comment.
