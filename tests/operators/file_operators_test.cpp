@@ -480,6 +480,22 @@ TEST(Eexec, TakesFromItsSourceOnlyWhatItsTokensNeed) {
   }
 }
 
+// The document reads on in the source just behind what the section has taken: in the middle of the section, where it
+// reads four characters of its own, and behind the trailer, of whose zeros eight end the section.
+TEST(Eexec, LeavesItsSourceWhereTheDocumentReadsOn) {
+  const std::string before = "source 4 string readstring ", after = "pop ";
+  const std::string cipher = eexec_section(before + after), rest = "0000000000xy";
+  for (const bool hex : {false, true}) {
+    const size_t split = 4 + before.size();
+    const std::string text =
+        hex ? hex_digits(cipher.substr(0, split)) + "ABCD" + hex_digits(cipher.substr(split)) + rest
+            : cipher.substr(0, split) + "ABCD" + cipher.substr(split) + rest;
+    expect_results({{"/source <" + hex_digits(text) + "> " + std::to_string(text.size()) +
+                         " () /SubFileDecode filter def source eexec source 99 string readstring pop",
+                     "(ABCD) (00xy)"}});
+  }
+}
+
 class Transcript : public FFs {
  public:
   explicit Transcript(std::string* text) : FFs(FFS_WRITE), text_(text) {}
