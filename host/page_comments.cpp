@@ -101,7 +101,8 @@ class LineCutter {
   // Passes over the bytes from `start`, where a piece that is not a comment begins, up to the next piece that begins
   // with '%', and answers where that is. Pieces begin at each line's start and every longest length after it. Only a
   // '%' is looked for, at the speed of memchr; the line of each one found is found by looking back from it, never past
-  // the one before, so that no byte is looked at more than twice.
+  // what is known, and the rest of its piece is passed over, so that however many '%' a line holds, each byte is looked
+  // at no more than twice.
   size_t pass_over(std::string_view bytes, size_t start) {
     const auto* const data = reinterpret_cast<const uint8_t*>(bytes.data());
     size_t line_start = start;  // or a piece start of the line, which is as good for counting pieces
@@ -119,13 +120,42 @@ class LineCutter {
       line_start = line_of(mark);
       known = mark;
       if (begins_piece(mark, line_start)) return mark;
-      searched = mark + 1;
+      // No piece begins before this one's line ends or its length is reached, whatever lies between.
+      const size_t piece_end = mark - (mark - line_start) % kLongestCommentLine + kLongestCommentLine;
+      const size_t stop = std::min(piece_end, bytes.size());
+      const size_t end = first_line_end(data, bytes.size(), mark + 1, stop);
+      if (end < stop) {
+        searched = line_start = known = end + 1;
+      } else if (stop == piece_end) {
+        searched = line_start = known = piece_end;
+      } else {
+        break;
+      }
     }
     // The bytes end within a piece, or at its start: keep what take_piece() would have kept of it.
     line_start = line_of(bytes.size());
     length_ = (bytes.size() - line_start) % kLongestCommentLine;
     line_.assign(bytes.substr(bytes.size() - length_, std::min<size_t>(length_, 2)));
     return bytes.size();
+  }
+
+  // Where the first line end between `from` and `stop` lies, or `stop`; the bytes end at `size`. Looks sixteen bytes
+  // at a time where they lie within them.
+  static size_t first_line_end(const uint8_t* data, size_t size, size_t from, size_t stop) {
+#if defined(__SSE2__)
+    constexpr size_t kGroup = sizeof(__m128i);
+    const __m128i feed = _mm_set1_epi8('\n'), carriage_return = _mm_set1_epi8('\r');
+    for (; from < stop && from + kGroup <= size; from += kGroup) {
+      const __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
+      const auto ends = static_cast<uint32_t>(
+          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(group, feed), _mm_cmpeq_epi8(group, carriage_return))));
+      if (ends != 0) return std::min(from + std::countr_zero(ends), stop);
+    }
+#endif
+    for (; from < stop; ++from) {
+      if (data[from] == '\n' || data[from] == '\r') return from;
+    }
+    return stop;
   }
 
   // Where the line that follows the last line end between `floor` and `at` begins, or npos if there is none. Looks

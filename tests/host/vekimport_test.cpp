@@ -198,13 +198,17 @@ TEST_F(Vekimport, FindsThePageCountWhereverTheCommentLies) {
   // Line ends that put the count across the end of the first 64 KiB that are read.
   const std::string before_block(65536 - std::string_view(kHeader).size() - 4, '\n');
   const std::string long_line(255 * 260, 'x');  // 260 pieces of a comment line's length, across the block's end
+  std::string percents;                         // a '%' in every other byte, across the block's end
+  for (int pair = 0; pair < 40000; ++pair) percents += "x%";
   using Case = std::pair<std::string, int>;
   for (const auto& [body, pages] :
        {Case{many_lines + "%%Pages: 2\n", 2}, Case{longest + "%%Pages: 4\n", 4}, Case{longest + "\n%%Pages: 3\n", 3},
         Case{longest + "y%%Pages: 9\n%%Pages: 5\n", 5}, Case{"0 0 moveto\r%%Pages: 6\r", 6},
         Case{"% a remark\n%%Pages: 7\n", 7}, Case{std::string("%%Pages: 8\0 eight\n", 18), 8},
         Case{"(100%%) show\r\n%%Pages: 9\r\n", 9}, Case{before_block + "%%Pages: 4\n", 4},
-        Case{long_line + "%%Pages: 3\n", 3}, Case{long_line + "y%%Pages: 9\n%%Pages: 2\n", 2}}) {
+        Case{long_line + "%%Pages: 3\n", 3}, Case{long_line + "y%%Pages: 9\n%%Pages: 2\n", 2},
+        Case{"x%" + std::string(253, 'y') + "%%Pages: 3\n", 3}, Case{percents + "\n%%Pages: 6\n", 6},
+        Case{percents + "%%Pages: 9\n%%Pages: 7\n", 7}}) {
     write_file("in/counted.ps", std::string(kHeader) + body);
     expect_success("vekimport ../in/counted.ps --list-pages", {});
     EXPECT_EQ(std::ranges::count(read_file("output"), '\n'), pages) << body.substr(0, 40);
