@@ -2,7 +2,8 @@
 
 namespace {
 
-constexpr size_t kMostNumbers = 6;
+// The numbers of the step that has most, a curve.
+constexpr size_t kMostNumbers = *std::max_element(kStepNumberCounts.begin(), kStepNumberCounts.end());
 // The room that a step's text may take at most: its letter, and its numbers at their longest with a blank before each.
 constexpr size_t kStepRoom = (kMostNumbers + 1) * OutputFile::kLongestNumber;
 // Room is asked for this many steps at a time, far less than the file's buffer.

@@ -68,7 +68,7 @@ void ShapeMemory::write(OutputFile& file, const PathElement& element) {
 ShapeMemory::Entry* ShapeMemory::find(uint64_t hash, const PathElement& element) {
   if (slots_.empty()) return nullptr;
   const size_t mask = slots_.size() - 1;
-  const auto check = static_cast<uint32_t>(hash >> 32);
+  const uint32_t check = Slot::check_of(hash);
   for (size_t at = hash & mask;; at = (at + 1) & mask) {
     const Slot slot = slots_[at];
     if (!slot.entry) return nullptr;
@@ -103,10 +103,7 @@ void ShapeMemory::remember(uint64_t hash, const PathElement& element) {
                       std::copy_n(reinterpret_cast<const char*>(shape.data()), shape.size_bytes(), key)));
   entries_.push_back({hash, key, static_cast<uint32_t>(shape.size()), static_cast<uint32_t>(attributes.size()),
                       static_cast<uint32_t>(joined.size()), element.origin});
-  const size_t mask = slots_.size() - 1;
-  size_t at = hash & mask;
-  while (slots_[at].entry) at = (at + 1) & mask;
-  slots_[at] = {static_cast<uint32_t>(hash >> 32), static_cast<uint32_t>(entries_.size())};
+  place(slots_, hash, static_cast<uint32_t>(entries_.size()));
 }
 
 // Doubles the table, and the room of the entries with it, before anything is changed.
@@ -114,14 +111,17 @@ void ShapeMemory::grow() {
   const size_t count = slots_.empty() ? kFirstSlots : 2 * slots_.size();
   std::vector<Slot> slots(count);
   entries_.reserve(count / 2);
-  const size_t mask = count - 1;
   for (size_t index = 0; index < entries_.size(); ++index) {
-    const uint64_t hash = entries_[index].hash;
-    size_t at = hash & mask;
-    while (slots[at].entry) at = (at + 1) & mask;
-    slots[at] = {static_cast<uint32_t>(hash >> 32), static_cast<uint32_t>(index + 1)};
+    place(slots, entries_[index].hash, static_cast<uint32_t>(index + 1));
   }
   slots_.swap(slots);
+}
+
+void ShapeMemory::place(std::vector<Slot>& slots, uint64_t hash, uint32_t entry) {
+  const size_t mask = slots.size() - 1;
+  size_t at = hash & mask;
+  while (slots[at].entry) at = (at + 1) & mask;
+  slots[at] = {Slot::check_of(hash), entry};
 }
 
 char* ShapeMemory::room_for(size_t size) {

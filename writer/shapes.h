@@ -107,6 +107,8 @@ class ShapeMemory {
   struct Slot {
     uint32_t check;
     uint32_t entry;
+
+    static uint32_t check_of(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
   };
   // The table grows at half full; with kMostShapes entries it has twice as many slots.
   static constexpr size_t kFirstSlots = 64;
@@ -126,6 +128,8 @@ class ShapeMemory {
   bool matches(const Entry& entry, const PathElement& element) const;
   void remember(uint64_t hash, const PathElement& element);
   void grow();
+  // Puts the entry of this index and one in the first free slot from its hash's own on.
+  static void place(std::vector<Slot>& slots, uint64_t hash, uint32_t entry);
 
   // Room for a key, in the last block or a new one.
   char* room_for(size_t size);

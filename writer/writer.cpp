@@ -114,7 +114,7 @@ void Writer::add_run(Point start, Draw draw) {
     draw(sink);
   };
   if (outline_ == Outline::kClipRegion) return add_to(region_shape_);
-  add_to(picture_->path(outline_ == Outline::kFigure ? PathUse::kArea : PathUse::kStroke, start));
+  add_to(picture_->path(run_use(), start));
 }
 
 void Writer::polyline(int16_t count, const TobzPoint* points) {

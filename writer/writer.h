@@ -105,8 +105,10 @@ class Writer {
   void add_run(Point start, Draw draw);
   PathData* open_path() {
     if (!picture_ || outline_ == Outline::kClipRegion) return nullptr;
-    return picture_->open_path(outline_ == Outline::kFigure ? PathUse::kArea : PathUse::kStroke);
+    return picture_->open_path(run_use());
   }
+  // What the runs drawn now outline outside a clip region: a figure's area, or else a stroke.
+  PathUse run_use() const { return outline_ == Outline::kFigure ? PathUse::kArea : PathUse::kStroke; }
   // The attributes of a stroke arrive before its runs, so they mark where the one before it ended. The open stroke is
   // drawn with the attributes in force, and ends before they change.
   template <typename Value>
