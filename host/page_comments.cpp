@@ -185,10 +185,7 @@ class LineCutter {
   }
 
   // Whether a piece begins at `at`, in a line that begins at `line_start` or has a piece begin there.
-  static bool begins_piece(size_t at, size_t line_start) {
-    const size_t offset = at - line_start;
-    return offset == 0 || (offset >= kLongestCommentLine && offset % kLongestCommentLine == 0);
-  }
+  static bool begins_piece(size_t at, size_t line_start) { return (at - line_start) % kLongestCommentLine == 0; }
 
   // Where the character first lies in the bytes, or their size.
   static size_t position_of(char character, std::string_view bytes) {
