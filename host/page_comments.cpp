@@ -18,6 +18,7 @@
 #include "host/cancellation.h"
 #include "host/failure.h"
 #include "runtime/document_comments.h"
+#include "runtime/text.h"
 
 namespace {
 
@@ -139,21 +140,28 @@ class LineCutter {
     return bytes.size();
   }
 
+#if defined(__SSE2__)
+  static constexpr size_t kGroup = sizeof(__m128i);
+
+  // A bit for each of the sixteen bytes from `bytes` that ends a line, the first byte's lowest.
+  static uint32_t line_ends_in_group(const uint8_t* bytes) {
+    const __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i ends =
+        _mm_or_si128(_mm_cmpeq_epi8(group, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(group, _mm_set1_epi8('\r')));
+    return static_cast<uint32_t>(_mm_movemask_epi8(ends));
+  }
+#endif
+
   // Where the first line end between `from` and `stop` lies, or `stop`; the bytes end at `size`. Looks sixteen bytes
   // at a time where they lie within them.
   static size_t first_line_end(const uint8_t* data, size_t size, size_t from, size_t stop) {
 #if defined(__SSE2__)
-    constexpr size_t kGroup = sizeof(__m128i);
-    const __m128i feed = _mm_set1_epi8('\n'), carriage_return = _mm_set1_epi8('\r');
     for (; from < stop && from + kGroup <= size; from += kGroup) {
-      const __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
-      const auto ends = static_cast<uint32_t>(
-          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(group, feed), _mm_cmpeq_epi8(group, carriage_return))));
-      if (ends != 0) return std::min(from + std::countr_zero(ends), stop);
+      if (const uint32_t ends = line_ends_in_group(data + from)) return std::min(from + std::countr_zero(ends), stop);
     }
 #endif
     for (; from < stop; ++from) {
-      if (data[from] == '\n' || data[from] == '\r') return from;
+      if (is_line_end(data[from])) return from;
     }
     return stop;
   }
@@ -162,12 +170,8 @@ class LineCutter {
   // back sixteen bytes at a time, leaving out of the last group what lies before `floor`.
   static size_t after_last_line_end(const uint8_t* data, size_t floor, size_t at) {
 #if defined(__SSE2__)
-    constexpr size_t kGroup = sizeof(__m128i);
-    const __m128i feed = _mm_set1_epi8('\n'), carriage_return = _mm_set1_epi8('\r');
     for (; at > floor && at >= kGroup; at -= kGroup) {
-      const __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at - kGroup));
-      auto ends = static_cast<uint32_t>(
-          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(group, feed), _mm_cmpeq_epi8(group, carriage_return))));
+      uint32_t ends = line_ends_in_group(data + at - kGroup);
       const size_t left = at - floor;
       if (left < kGroup) ends &= ~0u << (kGroup - left);
       if (ends != 0) return at - kGroup + std::bit_width(ends);
@@ -175,16 +179,13 @@ class LineCutter {
     }
 #endif
     for (; at > floor; --at) {
-      if (data[at - 1] == '\n' || data[at - 1] == '\r') return at;
+      if (is_line_end(data[at - 1])) return at;
     }
     return std::string_view::npos;
   }
 
   // Whether a piece begins at `at`, in a line that begins at `line_start` or has a piece begin there.
-  static bool begins_piece(size_t at, size_t line_start) {
-    const size_t offset = at - line_start;
-    return offset == 0 || (offset >= kLongestCommentLine && offset % kLongestCommentLine == 0);
-  }
+  static bool begins_piece(size_t at, size_t line_start) { return (at - line_start) % kLongestCommentLine == 0; }
 
   // Where the character first lies in the bytes, or their size.
   static size_t position_of(char character, std::string_view bytes) {

@@ -81,7 +81,8 @@ namespace {
   const auto* interned = static_cast<const char*>(
       pixadd(&psc->name_index, std::string(text).c_str(), create ? PIXADD_INTERN : PIXADD_LOOKUP));
   // A text with a NUL in it stands for the name of what comes before, and so never matches its slot.
-  if (interned) cached = {interned, std::strlen(interned)};
+  // The empty name is not kept, as an empty text may point nowhere, which memcmp must not be given.
+  if (interned && *interned != '\0') cached = {interned, std::strlen(interned)};
   return interned;
 }
 
@@ -89,6 +90,7 @@ namespace {
 
 const char* psname(std::string_view text, bool create) {
   NameCache::Slot& cached = cache_slot(text);
+  // No slot holds the empty name, so memcmp is given only texts with bytes.
   if (cached.length == text.size() && cached.text && std::memcmp(cached.text, text.data(), text.size()) == 0) {
     return cached.text;
   }

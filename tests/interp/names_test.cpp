@@ -35,6 +35,15 @@ TEST_F(Names, InternEachTextOnceHoweverManyThereAre) {
   EXPECT_NE(psname("n1", true), psname("n10", true));
 }
 
+// The empty name is a name like any other, and an empty text that points nowhere finds it too.
+TEST_F(Names, FindTheEmptyNameByAnyEmptyText) {
+  const char* const empty = psname("", true);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_STREQ(empty, "");
+  EXPECT_EQ(psname(std::string_view(), false), empty);
+  EXPECT_EQ(psname(std::string_view(), true), empty);
+}
+
 // The lookup cache reads a text by words, which must stay within its bytes: each text here has a buffer of its own
 // size, for the address sanitizer to watch. Texts that differ in one byte only are told apart.
 TEST_F(Names, ReadEveryLengthOfTextWithinItsBytes) {
