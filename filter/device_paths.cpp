@@ -12,6 +12,7 @@
 
 #include "base/poll.h"
 #include "filter/device_state.h"
+#include "runtime/processor.h"
 
 namespace {
 
@@ -22,9 +23,6 @@ constexpr size_t kMaxRunPoints = INT16_MAX;
 static_assert((kMaxRunPoints - 1) % kCurveDegree == 0);
 
 #if defined(__x86_64__)
-// Asked once, as the library loads.
-const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-
 // Converts the four points at `point`, on a processor that can: each coordinate goes into its field as the loop
 // below writes it. A coordinate lies within the range when adding 32768 to it leaves it below 65536, so the sums are
 // gathered in `sums`.

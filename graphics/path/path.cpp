@@ -15,6 +15,7 @@
 #include "graphics/gstate.h"
 #include "graphics/path/geometry.h"
 #include "runtime/numeric.h"
+#include "runtime/processor.h"
 
 namespace {
 
@@ -26,9 +27,6 @@ constexpr float kWeedTolerance = 1e-6f;
 void poll_pass(const Path& path) { poll_bytes(path.points.size() * sizeof(PathPoint)); }
 
 #if defined(__x86_64__)
-// Asked once, as the library loads.
-const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-
 // The single-precision steps of copy_int_placed for the four points at `from`, put at `to`, on a processor that can.
 __attribute__((target("avx2"))) inline void place_four(const IntPoint* from, IntPoint* to, __m256 shift) {
   const __m256 sum =
