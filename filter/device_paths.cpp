@@ -197,32 +197,13 @@ size_t slot_of(std::span<const PathKind> kinds) {
   return slot;
 }
 
-// `converted` holds the outline's points as the writer takes them. Out of line, as send_planned's own loop is the
-// common route.
-[[gnu::noinline]] void send_steps(std::span<const OutlineStep> steps, const TobzPoint* converted, PathUse use) {
-  for (const OutlineStep& step : steps) {
-    if (step.count == 0) {
-      if (use == PathUse::kArea) to_writer<cgiNewRegion>();
-      continue;
-    }
-    const auto count = static_cast<int16_t>(step.count);
-    if (step.curved) {
-      to_writer<cgiPolyBezier>(&count, converted + step.first, &kCurveDegree);
-    } else {
-      to_writer<cgiPolyline>(count, converted + step.first);
-    }
-    poll_work(work_of_run(count));
-  }
-}
-
-// The same for planned steps. When all of their work can be reported without reaching a question to the host, it is
-// reported at once, which asks nothing either, and the steps are sent without counting.
-[[gnu::hot]] void send_planned(const TobzDeviceState::PlannedSteps& plan, const TobzPoint* converted, PathUse use) {
-  if (poll_state.work_left - plan.work < 0) return send_steps(plan.steps, converted, use);
-  poll_state.work_left -= plan.work;
-  // The writer's handle stays as it is for the whole import.
+// Sends the runs of `steps`, whose points `converted` holds as the writer takes them, through a copy of the writer's
+// handle, which stays as it is for the whole import. With `kCounts` each run reports its work as it is sent.
+template <bool kCounts>
+[[gnu::always_inline]] inline void send_runs(std::span<const OutlineStep> steps, const TobzPoint* converted,
+                                             PathUse use) {
   const TobzHandle writer = *G_Dvid;
-  for (const OutlineStep& step : plan.steps) {
+  for (const OutlineStep& step : steps) {
     if (step.count == 0) {
       if (use == PathUse::kArea) call_slot<cgiNewRegion>(&writer);
       continue;
@@ -233,7 +214,21 @@ size_t slot_of(std::span<const PathKind> kinds) {
     } else {
       call_slot<cgiPolyline>(&writer, count, converted + step.first);
     }
+    if constexpr (kCounts) poll_work(work_of_run(count));
   }
+}
+
+// The runs that may reach a question to the host, out of line, as sending them without counting is the common route.
+[[gnu::noinline]] void send_counted(std::span<const OutlineStep> steps, const TobzPoint* converted, PathUse use) {
+  send_runs<true>(steps, converted, use);
+}
+
+// Sends planned steps. When all of their work can be reported without reaching a question to the host, it is reported
+// at once, which asks nothing either, and the steps are sent without counting.
+[[gnu::hot]] void send_planned(const TobzDeviceState::PlannedSteps& plan, const TobzPoint* converted, PathUse use) {
+  if (poll_state.work_left - plan.work < 0) return send_counted(plan.steps, converted, use);
+  poll_state.work_left -= plan.work;
+  send_runs<false>(plan.steps, converted, use);
 }
 
 // A stroke with the points of the last area takes that area's conversion and steps. They are compared unless the
