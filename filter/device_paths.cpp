@@ -12,6 +12,7 @@
 
 #include "base/poll.h"
 #include "filter/device_state.h"
+#include "runtime/mixing.h"
 #include "runtime/processor.h"
 
 namespace {
@@ -145,12 +146,11 @@ constexpr size_t kMostPlannedKinds = 256;
 // The slot of a sequence of kinds, from eight of them at a time. Sequences that share a slot only replace each
 // other's steps, so whatever the kinds, each costs at most one comparison and a plan made afresh.
 size_t slot_of(std::span<const PathKind> kinds) {
-  constexpr uint64_t kFactor = 0x9e3779b97f4a7c15;
-  uint64_t mixed = kinds.size() * kFactor;
+  uint64_t mixed = kinds.size() * kMixFactor;
   size_t at = 0;
   for (uint64_t word; at + sizeof word <= kinds.size(); at += sizeof word) {
     std::memcpy(&word, kinds.data() + at, sizeof word);
-    mixed = (mixed ^ word) * kFactor;
+    mixed = (mixed ^ word) * kMixFactor;
   }
   // The last few make a word of their own, gathered in a register: copied into a word in memory they would be written
   // in pieces and read back whole, which the processor cannot forward and so waits for. Behind eight or more, the last
@@ -163,7 +163,7 @@ size_t slot_of(std::span<const PathKind> kinds) {
   } else {
     for (size_t shift = 0; at < kinds.size(); ++at, shift += 8) rest |= uint64_t{kinds[at]} << shift;
   }
-  mixed = (mixed ^ rest) * kFactor;
+  mixed = (mixed ^ rest) * kMixFactor;
   return static_cast<size_t>(mixed >> 40) % kPlannedSlots;
 }
 

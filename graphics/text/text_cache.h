@@ -11,6 +11,7 @@
 #include "graphics/device.h"
 #include "graphics/text/outline_cache.h"
 #include "interp/dictionary.h"
+#include "runtime/mixing.h"
 
 // The font that the device was last told to use.
 struct DeviceSelection {
@@ -63,8 +64,8 @@ inline const PSObject* DictionaryLookups::find(const PixIndex* dictionary, const
   const uint64_t changes = psc->array_changes + pix_removals();
   // Both addresses are multiplied, so that the names of one dictionary, which lie close together, spread over all
   // slots.
-  const uint64_t mixed = reinterpret_cast<uintptr_t>(dictionary) * uint64_t{0x9e3779b97f4a7c15} ^
-                         reinterpret_cast<uintptr_t>(name) * uint64_t{0xc2b2ae3d27d4eb4f};
+  const uint64_t mixed =
+      reinterpret_cast<uintptr_t>(dictionary) * kMixFactor ^ reinterpret_cast<uintptr_t>(name) * kOtherMixFactor;
   Slot& slot = slots_[static_cast<size_t>(mixed >> (64 - kSlotBits))];
   if (slot.dictionary == dictionary && slot.name == name && slot.changes == changes) return slot.value;
   const PSObject* const value = psdsrch(dictionary, make_name());
