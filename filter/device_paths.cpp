@@ -142,6 +142,8 @@ bool same_items(std::span<const T> items, std::span<const T> kept) {
 // Steps are kept for so many sequences of kinds, each of at most so many; a longer one is planned each time.
 constexpr size_t kPlannedSlots = 256;
 constexpr size_t kMostPlannedKinds = 256;
+// A sequence may lie in any slot of its group of four, whose numbers differ from its own in the two lowest bits.
+static_assert(kPlannedSlots % 4 == 0);
 
 // The slot of a sequence of kinds, from eight of them at a time. Sequences that share a slot only replace each
 // other's steps, so whatever the kinds, each costs at most one comparison and a plan made afresh.
