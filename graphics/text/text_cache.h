@@ -109,7 +109,9 @@ struct TextCache {
   PSObject notdef = ps_name(".notdef");
 
   DeviceSelection selection;
-  std::array<ReadEncoding, 8> read_encodings;
+  // For the encodings of the fonts that a document switches between.
+  static constexpr size_t kMostReadEncodings = 8;
+  std::array<ReadEncoding, kMostReadEncodings> read_encodings;
   size_t next_read_encoding = 0;  // the one to replace
   OutlineCache outlines;
   DictionaryLookups lookups;
