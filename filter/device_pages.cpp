@@ -80,8 +80,6 @@ int psdv_pagebegin() {
   return 0;
 }
 
-int need_picture() { return device_state.picture_open ? 0 : psdv_pagebegin(); }
-
 void end_picture() {
   drop_image();
   device_state.image_fill = false;

@@ -12,6 +12,8 @@
 
 #include "base/poll.h"
 #include "filter/device_state.h"
+#include "runtime/mixing.h"
+#include "runtime/processor.h"
 
 namespace {
 
@@ -22,9 +24,6 @@ constexpr size_t kMaxRunPoints = INT16_MAX;
 static_assert((kMaxRunPoints - 1) % kCurveDegree == 0);
 
 #if defined(__x86_64__)
-// Asked once, as the library loads.
-const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-
 // Converts the four points at `point`, on a processor that can: each coordinate goes into its field as the loop
 // below writes it. A coordinate lies within the range when adding 32768 to it leaves it below 65536, so the sums are
 // gathered in `sums`.
@@ -143,16 +142,17 @@ bool same_items(std::span<const T> items, std::span<const T> kept) {
 // Steps are kept for so many sequences of kinds, each of at most so many; a longer one is planned each time.
 constexpr size_t kPlannedSlots = 256;
 constexpr size_t kMostPlannedKinds = 256;
+// A sequence may lie in any slot of its group of four, whose numbers differ from its own in the two lowest bits.
+static_assert(kPlannedSlots % 4 == 0);
 
 // The slot of a sequence of kinds, from eight of them at a time. Sequences that share a slot only replace each
 // other's steps, so whatever the kinds, each costs at most one comparison and a plan made afresh.
 size_t slot_of(std::span<const PathKind> kinds) {
-  constexpr uint64_t kFactor = 0x9e3779b97f4a7c15;
-  uint64_t mixed = kinds.size() * kFactor;
+  uint64_t mixed = kinds.size() * kMixFactor;
   size_t at = 0;
   for (uint64_t word; at + sizeof word <= kinds.size(); at += sizeof word) {
     std::memcpy(&word, kinds.data() + at, sizeof word);
-    mixed = (mixed ^ word) * kFactor;
+    mixed = (mixed ^ word) * kMixFactor;
   }
   // The last few make a word of their own, gathered in a register: copied into a word in memory they would be written
   // in pieces and read back whole, which the processor cannot forward and so waits for. Behind eight or more, the last
@@ -165,7 +165,7 @@ size_t slot_of(std::span<const PathKind> kinds) {
   } else {
     for (size_t shift = 0; at < kinds.size(); ++at, shift += 8) rest |= uint64_t{kinds[at]} << shift;
   }
-  mixed = (mixed ^ rest) * kFactor;
+  mixed = (mixed ^ rest) * kMixFactor;
   return static_cast<size_t>(mixed >> 40) % kPlannedSlots;
 }
 
@@ -199,32 +199,13 @@ size_t slot_of(std::span<const PathKind> kinds) {
   return slot;
 }
 
-// `converted` holds the outline's points as the writer takes them. Out of line, as send_planned's own loop is the
-// common route.
-[[gnu::noinline]] void send_steps(std::span<const OutlineStep> steps, const TobzPoint* converted, PathUse use) {
-  for (const OutlineStep& step : steps) {
-    if (step.count == 0) {
-      if (use == PathUse::kArea) to_writer<cgiNewRegion>();
-      continue;
-    }
-    const auto count = static_cast<int16_t>(step.count);
-    if (step.curved) {
-      to_writer<cgiPolyBezier>(&count, converted + step.first, &kCurveDegree);
-    } else {
-      to_writer<cgiPolyline>(count, converted + step.first);
-    }
-    poll_work(work_of_run(count));
-  }
-}
-
-// The same for planned steps. When all of their work can be reported without reaching a question to the host, it is
-// reported at once, which asks nothing either, and the steps are sent without counting.
-[[gnu::hot]] void send_planned(const TobzDeviceState::PlannedSteps& plan, const TobzPoint* converted, PathUse use) {
-  if (poll_state.work_left - plan.work < 0) return send_steps(plan.steps, converted, use);
-  poll_state.work_left -= plan.work;
-  // The writer's handle stays as it is for the whole import.
+// Sends the runs of `steps`, whose points `converted` holds as the writer takes them, through a copy of the writer's
+// handle, which stays as it is for the whole import. With `kCounts` each run reports its work as it is sent.
+template <bool kCounts>
+[[gnu::always_inline]] inline void send_runs(std::span<const OutlineStep> steps, const TobzPoint* converted,
+                                             PathUse use) {
   const TobzHandle writer = *G_Dvid;
-  for (const OutlineStep& step : plan.steps) {
+  for (const OutlineStep& step : steps) {
     if (step.count == 0) {
       if (use == PathUse::kArea) call_slot<cgiNewRegion>(&writer);
       continue;
@@ -235,7 +216,21 @@ size_t slot_of(std::span<const PathKind> kinds) {
     } else {
       call_slot<cgiPolyline>(&writer, count, converted + step.first);
     }
+    if constexpr (kCounts) poll_work(work_of_run(count));
   }
+}
+
+// The runs that may reach a question to the host, out of line, as sending them without counting is the common route.
+[[gnu::noinline]] void send_counted(std::span<const OutlineStep> steps, const TobzPoint* converted, PathUse use) {
+  send_runs<true>(steps, converted, use);
+}
+
+// Sends planned steps. When all of their work can be reported without reaching a question to the host, it is reported
+// at once, which asks nothing either, and the steps are sent without counting.
+[[gnu::hot]] void send_planned(const TobzDeviceState::PlannedSteps& plan, const TobzPoint* converted, PathUse use) {
+  if (poll_state.work_left - plan.work < 0) return send_counted(plan.steps, converted, use);
+  poll_state.work_left -= plan.work;
+  send_runs<false>(plan.steps, converted, use);
 }
 
 // A stroke with the points of the last area takes that area's conversion and steps. They are compared unless the

@@ -46,7 +46,7 @@ int serve_font(FontRequest& request) {
 template <class Record>
 int paint(void (*send)(const Record&), const void* record) {
   if (!device_state.page_selected) return 0;
-  if (!device_state.picture_open && need_picture()) return 1;
+  if (need_picture()) return 1;
   send(*static_cast<const Record*>(record));
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/scope_exit.h"
+#include "runtime/mixing.h"
 
 // The texts last interned, by a hash, with their lengths. It spares the scanner the binary search for nearly every
 // token. A collision costs no more than a miss, so the hash needs no seed: it only has to be quick and to spread the
@@ -20,7 +21,6 @@ struct NameCache {
 
 namespace {
 
-constexpr uint64_t kMixFactor = 0x9e3779b97f4a7c15;
 constexpr uint64_t kLetterFactor = 67;
 
 uint64_t load_word(const char* bytes) {

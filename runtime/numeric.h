@@ -17,11 +17,14 @@ constexpr To saturate(From value) {
   return value != value ? 0 : Limits::min();
 }
 
+// 2 to the 31st as a float: every float from it up lies above the range of int32_t, and every one below its negation
+// under it.
+constexpr float kInt32FloatBound = 2147483648.0f;
+
 // saturate<int32_t> for a value that is known not to be NaN, in a form without branches for loops over many points.
 constexpr int32_t saturate_not_nan(float value) {
-  constexpr float kBound = 2147483648.0f;
-  return value >= kBound ? std::numeric_limits<int32_t>::max()
-                         : static_cast<int32_t>(value > -kBound ? value : -kBound);
+  return value >= kInt32FloatBound ? std::numeric_limits<int32_t>::max()
+                                   : static_cast<int32_t>(value > -kInt32FloatBound ? value : -kInt32FloatBound);
 }
 
 template <std::integral To, std::integral From>

@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "runtime/mixing.h"
 #include "writer/path_data.h"
 
 // The hash of the shape memory's keys and of their parts.
 struct ShapeHash {
-  static constexpr uint64_t kFactor = 0x9e3779b97f4a7c15, kOtherFactor = 0xc2b2ae3d27d4eb4f;
+  static constexpr uint64_t kFactor = kMixFactor, kOtherFactor = kOtherMixFactor;
 
   static uint64_t word_at(const char* at) {
     uint64_t word;

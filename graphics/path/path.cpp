@@ -15,6 +15,7 @@
 #include "graphics/gstate.h"
 #include "graphics/path/geometry.h"
 #include "runtime/numeric.h"
+#include "runtime/processor.h"
 
 namespace {
 
@@ -26,14 +27,11 @@ constexpr float kWeedTolerance = 1e-6f;
 void poll_pass(const Path& path) { poll_bytes(path.points.size() * sizeof(PathPoint)); }
 
 #if defined(__x86_64__)
-// Asked once, as the library loads.
-const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-
 // The single-precision steps of copy_int_placed for the four points at `from`, put at `to`, on a processor that can.
 __attribute__((target("avx2"))) inline void place_four(const IntPoint* from, IntPoint* to, __m256 shift) {
   const __m256 sum =
       _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from))), shift);
-  const __m256 beyond = _mm256_cmp_ps(sum, _mm256_set1_ps(2147483648.0f), _CMP_GE_OQ);
+  const __m256 beyond = _mm256_cmp_ps(sum, _mm256_set1_ps(kInt32FloatBound), _CMP_GE_OQ);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
                       _mm256_xor_si256(_mm256_cvttps_epi32(sum), _mm256_castps_si256(beyond)));
 }
@@ -402,7 +400,7 @@ void copy_int_placed(const Outline& outline, Point offset, IntPath& copy) {
   // Truncation gives the lowest number for every sum beyond the range at either end; above it the highest is wanted,
   // which is the lowest's complement.
   const __m128 shift = _mm_setr_ps(offset.x, offset.y, offset.x, offset.y);
-  const __m128 bound = _mm_set1_ps(2147483648.0f);
+  const __m128 bound = _mm_set1_ps(kInt32FloatBound);
   for (; end - from >= 2; from += 2, to += 2) {
     const __m128 sum = _mm_add_ps(_mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from))), shift);
     const __m128i whole = _mm_xor_si128(_mm_cvttps_epi32(sum), _mm_castps_si128(_mm_cmpge_ps(sum, bound)));

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "graphics/path/geometry.h"
+#include "runtime/mixing.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ OutlineCache::Entry* OutlineCache::remember(const PSObject& charstring, const Ch
 
 OutlineCache::Slot& OutlineCache::slot_of(const void* key) {
   const size_t mask = slots_.size() - 1;
-  size_t number = (reinterpret_cast<uintptr_t>(key) * uint64_t{0x9e3779b97f4a7c15}) >> shift_;
+  size_t number = (reinterpret_cast<uintptr_t>(key) * kMixFactor) >> shift_;
   while (slots_[number].key && slots_[number].key != key) number = (number + 1) & mask;
   return slots_[number];
 }

@@ -11,6 +11,7 @@
 #include "graphics/device.h"
 #include "graphics/text/outline_cache.h"
 #include "interp/dictionary.h"
+#include "runtime/mixing.h"
 
 // The font that the device was last told to use.
 struct DeviceSelection {
@@ -63,8 +64,8 @@ inline const PSObject* DictionaryLookups::find(const PixIndex* dictionary, const
   const uint64_t changes = psc->array_changes + pix_removals();
   // Both addresses are multiplied, so that the names of one dictionary, which lie close together, spread over all
   // slots.
-  const uint64_t mixed = reinterpret_cast<uintptr_t>(dictionary) * uint64_t{0x9e3779b97f4a7c15} ^
-                         reinterpret_cast<uintptr_t>(name) * uint64_t{0xc2b2ae3d27d4eb4f};
+  const uint64_t mixed =
+      reinterpret_cast<uintptr_t>(dictionary) * kMixFactor ^ reinterpret_cast<uintptr_t>(name) * kOtherMixFactor;
   Slot& slot = slots_[static_cast<size_t>(mixed >> (64 - kSlotBits))];
   if (slot.dictionary == dictionary && slot.name == name && slot.changes == changes) return slot.value;
   const PSObject* const value = psdsrch(dictionary, make_name());
@@ -108,7 +109,9 @@ struct TextCache {
   PSObject notdef = ps_name(".notdef");
 
   DeviceSelection selection;
-  std::array<ReadEncoding, 8> read_encodings;
+  // For the encodings of the fonts that a document switches between.
+  static constexpr size_t kMostReadEncodings = 8;
+  std::array<ReadEncoding, kMostReadEncodings> read_encodings;
   size_t next_read_encoding = 0;  // the one to replace
   OutlineCache outlines;
   DictionaryLookups lookups;
