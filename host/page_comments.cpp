@@ -11,9 +11,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "host/cancellation.h"
 #include "host/failure.h"
@@ -220,14 +220,15 @@ class LineCutter {
 PageComments read_page_comments(int descriptor, const std::string& title) {
   CommentReader reader;
   LineCutter cutter(reader);
-  std::vector<char> block(kBlockBytes);
+  // Not cleared first, so that a small document touches only the pages that it fills.
+  const std::unique_ptr<char[]> block = std::make_unique_for_overwrite<char[]>(kBlockBytes);
   for (off_t offset = 0;;) {
-    const ssize_t count = pread(descriptor, block.data(), block.size(), offset);
+    const ssize_t count = pread(descriptor, block.get(), kBlockBytes, offset);
     if (is_cancelled()) throw cancellation_of(title);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) break;  // the import reports a file that cannot be read
     offset += count;
-    cutter.add(std::string_view(block.data(), static_cast<size_t>(count)));
+    cutter.add(std::string_view(block.get(), static_cast<size_t>(count)));
   }
   cutter.finish();
   return reader.result();
