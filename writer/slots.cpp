@@ -24,12 +24,17 @@ template <int kSlot, auto kMember, typename Result, typename... Arguments>
 Result call_writer(void* context, Arguments... arguments) {
   Writer& writer = static_cast<Context*>(context)->writer;
   try {
-    if constexpr (!std::is_void_v<Result>) return (writer.*kMember)(arguments...);
+    if constexpr (!std::is_void_v<Result>) {
+      const Result result = (writer.*kMember)(arguments...);
+      writer.find_open_path();
+      return result;
+    }
     (writer.*kMember)(arguments...);
     writer.check_output(kSlot);
   } catch (const std::bad_alloc&) {
     writer.out_of_memory(kSlot);
   }
+  writer.find_open_path();
   return static_cast<Result>(TOBZ_ERROR_NO_MEMORY);
 }
 

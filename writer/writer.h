@@ -16,6 +16,9 @@ class Writer {
     if (picture_ && picture_->file().error()) fail_picture(TOBZ_ERROR_WRITE, slot);
   }
   void out_of_memory(int slot);
+  // To be called after each slot that may change what open_path() answers, which is all but the runs that go on in
+  // the open path and the slots that only keep a value or answer one.
+  void find_open_path() { open_path_ = open_path(); }
 
   int16_t open(const char* output_name, const char* first_name, int zero, uintptr_t open_word, HostStatus* status);
   void close();
@@ -34,13 +37,13 @@ class Writer {
   // Most runs of a page go on where the last ended, in the open path, where drawing them can neither fail nor write.
   // These draw such a run and answer true, or answer false with nothing done; polyline() and poly_bezier() draw any.
   bool goes_on_with_lines(int16_t count, const TobzPoint* points) noexcept {
-    PathData* const path = count >= 2 ? open_path() : nullptr;
-    return path && path->goes_on_with_lines(points, count - 1);
+    PathData* const path = open_path_;
+    return path && count >= 2 && path->goes_on_with_lines(points, count - 1);
   }
   bool goes_on_with_curves(const int16_t* count, const TobzPoint* points, const int16_t*) noexcept {
+    PathData* const path = open_path_;
     const int curves = curves_in(*count);
-    PathData* const path = curves > 0 ? open_path() : nullptr;
-    return path && path->goes_on_with_curves(points, curves);
+    return path && curves > 0 && path->goes_on_with_curves(points, curves);
   }
   void begin_figure();
   void end_figure();
@@ -137,6 +140,9 @@ class Writer {
 
   std::unique_ptr<Picture> picture_;
   Outline outline_ = Outline::kNone;  // what runs are for
+  // What open_path() answered when a slot last changed what it answers. A run tests this one word rather than the
+  // picture, the outline, the path and the clip that it is made from.
+  PathData* open_path_ = nullptr;
   int region_ = 0;
   ClipShape region_shape_;
   std::optional<Bitmap> bitmap_;
