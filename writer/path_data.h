@@ -114,12 +114,12 @@ class PathData {
   // As begin_run() and then lines_to() or curves_to() for a run whose first point is `points[0]`, if it goes on where
   // the last ended and its steps fit the room that is there: most of a page's runs do, and they need no more. False,
   // with nothing done, for the others.
-  bool goes_on_with_lines(const TobzPoint* points, int count) {
+  [[gnu::always_inline]] bool goes_on_with_lines(const TobzPoint* points, int count) {
     if (!goes_on_at(points[0], (kMostLineNumbers + 1) * static_cast<size_t>(count))) return false;
     put_lines(steps_.reserve(0), points + 1, count);
     return true;
   }
-  bool goes_on_with_curves(const TobzPoint* points, int curves) {
+  [[gnu::always_inline]] bool goes_on_with_curves(const TobzPoint* points, int curves) {
     if (!goes_on_at(points[0], kCurveStepSize * static_cast<size_t>(curves))) return false;
     put_curves(steps_.reserve(0), points + 1, curves);
     return true;

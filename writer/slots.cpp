@@ -38,11 +38,17 @@ Result call_writer(void* context, Arguments... arguments) {
   return static_cast<Result>(TOBZ_ERROR_NO_MEMORY);
 }
 
+// A run that does not go on in the open path, drawn out of line: the quick route then needs no registers of its own.
+template <int kSlot, auto kMember, typename... Arguments>
+[[gnu::noinline]] void draw_other_run(void* context, Arguments... arguments) {
+  call_writer<kSlot, kMember, void>(context, arguments...);
+}
+
 // A run that goes on in the open path is drawn without the rest of call_writer(), as it can neither fail nor write.
 template <int kSlot, auto kGoesOn, auto kMember, typename... Arguments>
 void draw_run(void* context, Arguments... arguments) {
   if (!(static_cast<Context*>(context)->writer.*kGoesOn)(arguments...)) {
-    call_writer<kSlot, kMember, void>(context, arguments...);
+    draw_other_run<kSlot, kMember>(context, arguments...);
   }
 }
 
