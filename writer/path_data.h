@@ -83,9 +83,11 @@ class Steps {
     room_end_ = items_.data() + items_.size();
   }
 
+  // The end of the steps comes last and alone: a path's buffer trades places as soon as its last step is written, and
+  // a copy that read the end together with the word beside it would wait for that write to reach the cache.
   std::vector<int> items_;
-  int* used_ = nullptr;  // the end of the steps
   int* room_end_ = nullptr;
+  int* used_ = nullptr;  // the end of the steps
 };
 
 // Writes steps as text. The text of a path's steps is that of its first move followed by that of the rest.
