@@ -123,26 +123,27 @@ class Writer {
   std::optional<Bitmap> make_bitmap(const TobzPoint* corners, const int16_t* size, int precision,
                                     bool transparent) const;
 
-  std::optional<PictureNames> names_;  // while the writer is open
-  TobzOutput host_{};
-  int16_t error_ = 0;
-  int16_t error_slot_ = 0;
-
-  int pictures_written_ = 0;
-  int page_ = 0;
-  Frame frame_;
+  // What the slots of every glyph read comes first, in two lines of the processor's cache.
   LineStyle line_;
   FillStyle fill_;
-  TextStyle text_;
-  std::vector<Font> fonts_;
-  Font default_font_{"Helvetica"};
-  int font_index_ = 0;
-
   std::unique_ptr<Picture> picture_;
   Outline outline_ = Outline::kNone;  // what runs are for
   // What open_path() answered when a slot last changed what it answers. A run tests this one word rather than the
   // picture, the outline, the path and the clip that it is made from.
   PathData* open_path_ = nullptr;
+  int16_t error_ = 0;
+  int16_t error_slot_ = 0;
+
+  std::optional<PictureNames> names_;  // while the writer is open
+  TobzOutput host_{};
+  int pictures_written_ = 0;
+  int page_ = 0;
+  Frame frame_;
+  TextStyle text_;
+  std::vector<Font> fonts_;
+  Font default_font_{"Helvetica"};
+  int font_index_ = 0;
+
   int region_ = 0;
   ClipShape region_shape_;
   std::optional<Bitmap> bitmap_;
