@@ -16,9 +16,11 @@ class Writer {
     if (picture_ && picture_->file().error()) fail_picture(TOBZ_ERROR_WRITE, slot);
   }
   void out_of_memory(int slot);
-  // To be called after each slot that may change what open_path() answers, which is all but the runs that go on in
-  // the open path and the slots that only keep a value or answer one.
+  // One of these is to be called after each slot that may change what open_path() answers, which is all but the runs
+  // that go on in the open path and the slots that only keep a value or answer one. A run that does not go on finds
+  // the open path again; after any other slot, the next run takes the longer route, which finds it too.
   void find_open_path() { open_path_ = open_path(); }
+  void forget_open_path() { open_path_ = nullptr; }
 
   int16_t open(const char* output_name, const char* first_name, int zero, uintptr_t open_word, HostStatus* status);
   void close();
@@ -59,10 +61,10 @@ class Writer {
   void set_interior_style(int style) noexcept { fill_.patterned = style == TOBZ_INTERIOR_PATTERN; }
 
   void set_clip_rectangle(const TobzPoint* rectangle);
-  void enable_clip_rectangle(int on);
+  void enable_clip_rectangle(int on) noexcept;
   void begin_clip_region(const int16_t* region);
   void end_clip_region();
-  void enable_clip_region(const int16_t* region, const int16_t* state);
+  void enable_clip_region(const int16_t* region, const int16_t* state) noexcept;
 
   void set_font_list(int16_t count, const char* const* names);
   void select_font(const int16_t* index) noexcept;
@@ -128,8 +130,8 @@ class Writer {
   FillStyle fill_;
   std::unique_ptr<Picture> picture_;
   Outline outline_ = Outline::kNone;  // what runs are for
-  // What open_path() answered when a slot last changed what it answers. A run tests this one word rather than the
-  // picture, the outline, the path and the clip that it is made from.
+  // What open_path() answered after the last run that did not go on, or none after another slot that may change what
+  // it answers. A run tests this one word rather than the picture, the outline, the path and the clip.
   PathData* open_path_ = nullptr;
   int16_t error_ = 0;
   int16_t error_slot_ = 0;
