@@ -32,7 +32,8 @@ void write_path(OutputFile& file, const PathElement& element, int id) {
 
 }  // namespace
 
-// The key's three parts compared in full, with one call.
+// The key's three parts compared in full, with one call. The attributes come first, as they are short, and shapes that
+// are drawn alike in many colours differ only there.
 [[gnu::always_inline]] inline bool ShapeMemory::matches(const Entry& entry, const PathElement& element) const {
   const std::span<const int> shape = element.shape();
   const std::string_view attributes = element.attributes.text, joined = element.joined_attributes.text;
@@ -41,9 +42,9 @@ void write_path(OutputFile& file, const PathElement& element, int id) {
     return false;
   }
   const char* const key = entry.key;
-  if (std::memcmp(key, shape.data(), shape.size_bytes()) != 0) return false;
   const char* const texts = key + shape.size_bytes();
-  return same_text(texts, attributes) && same_text(texts + attributes.size(), joined);
+  return same_text(texts, attributes) && same_text(texts + attributes.size(), joined) &&
+         std::memcmp(key, shape.data(), shape.size_bytes()) == 0;
 }
 
 void ShapeMemory::write(OutputFile& file, const PathElement& element) {
