@@ -164,6 +164,6 @@ class ShapeMemory {
   // alone, so the entry that it matches there is the one that the table would find. These are its index and one, or 0.
   // A document whose shapes all share a place costs one comparison more for each, no more than it took to draw.
   std::array<uint32_t, size_t{1} << kRecentBits> recent_{};
-  size_t bytes_ = 0;         // that the keys hold
+  size_t bytes_ = 0;  // that the keys hold
   int last_id_ = 0;
 };
