@@ -48,7 +48,7 @@ void Clip::define_rectangle(Point low, Point high) {
   touched_ = true;
 }
 
-void Clip::enable(int level, bool on) {
+void Clip::enable(int level, bool on) noexcept {
   if (!is_level(level) || levels_[level].on == on) return;
   levels_[level].on = on;
   touched_ = true;

@@ -60,7 +60,7 @@ class Clip {
 
   void define(int level, const ClipShape& shape);
   void define_rectangle(Point low, Point high);
-  void enable(int level, bool on);
+  void enable(int level, bool on) noexcept;
 
   // False when the file's groups are known to be the wanted ones.
   bool needs_applying() { return touched_ && (touched_ = !matches_open_groups()); }

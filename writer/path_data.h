@@ -83,9 +83,11 @@ class Steps {
     room_end_ = items_.data() + items_.size();
   }
 
+  // The end of the steps comes last and alone: a path's buffer trades places as soon as its last step is written, and
+  // a copy that read the end together with the word beside it would wait for that write to reach the cache.
   std::vector<int> items_;
-  int* used_ = nullptr;  // the end of the steps
   int* room_end_ = nullptr;
+  int* used_ = nullptr;  // the end of the steps
 };
 
 // Writes steps as text. The text of a path's steps is that of its first move followed by that of the rest.
@@ -114,12 +116,12 @@ class PathData {
   // As begin_run() and then lines_to() or curves_to() for a run whose first point is `points[0]`, if it goes on where
   // the last ended and its steps fit the room that is there: most of a page's runs do, and they need no more. False,
   // with nothing done, for the others.
-  bool goes_on_with_lines(const TobzPoint* points, int count) {
+  [[gnu::always_inline]] bool goes_on_with_lines(const TobzPoint* points, int count) {
     if (!goes_on_at(points[0], (kMostLineNumbers + 1) * static_cast<size_t>(count))) return false;
     put_lines(steps_.reserve(0), points + 1, count);
     return true;
   }
-  bool goes_on_with_curves(const TobzPoint* points, int curves) {
+  [[gnu::always_inline]] bool goes_on_with_curves(const TobzPoint* points, int curves) {
     if (!goes_on_at(points[0], kCurveStepSize * static_cast<size_t>(curves))) return false;
     put_curves(steps_.reserve(0), points + 1, curves);
     return true;

@@ -345,7 +345,7 @@ void Picture::end_image() {
 
 void Picture::begin_png(const CellFormat& format, int rows) {
   file_ << "<image xlink:href=\"";
-  png_.emplace(file_, format, rows);
+  png_ = std::make_unique<EmbeddedPng>(file_, format, rows);
 }
 
 // Leaves the element open for more attributes. One unit of its space is one cell.

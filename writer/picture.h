@@ -165,33 +165,38 @@ class Picture {
   const FillStyle& fill_;
   Clip clip_;
 
+  // What every path of a glyph reads, from here to shapes_, lies together, in as few lines of the processor's cache as
+  // it fills: the interpreter's work between one glyph and the next leaves few of them there.
+  //
   // Three buffers of steps serve every path of the picture, and each of these owns one of them at any time. path_
   // collects the open path. When it ends, its buffer trades places with finished_'s, which then holds the path in the
   // file's terms while it is written; a figure that is held trades places once more, with held_. So the buffers keep
   // their room from one path to the next, and ending a path allocates nothing once they have grown.
   PathData path_;
   bool path_is_open_ = false;
-  // Of an open stroke element: where the steps of its last stroke begin, where the pen was then, and the box and kind
-  // of the ink of the strokes before, once a second has made them matter.
+  bool is_holding_ = false;  // held_ waits for its stroke
+  // Of an open stroke element: where the steps of its last stroke begin.
   size_t stroke_begin_ = 0;
+  std::unique_ptr<EmbeddedPng> png_;  // of the open image
+  std::optional<TextGroup> text_group_;
+  PathElement finished_;
+  PathElement held_;  // a figure, in case the stroke of its path follows
+  // The attributes last made, and the styles that they are of: most paths have the style of the one before.
+  std::optional<LineStyle> stroke_style_;
+  Attributes stroke_attributes_;  // of stroke_text_
+  std::optional<FillPaint> fill_paint_;
+  Attributes fill_attributes_;  // of fill_text_
+  ShapeMemory shapes_;
+
+  std::string stroke_text_;
+  std::string fill_text_;
+  // Of an open stroke element: where the pen was when its last stroke began, and the box and kind of the ink of the
+  // strokes before, once a second has made them matter.
   Point stroke_pen_;
   bool element_ink_is_known_ = false;
   Box element_ink_;
   bool element_is_sampled_ = false;
   std::vector<int> parted_;  // the steps of a stroke that begins an element of its own, while the last is written
-  PathElement finished_;
-  PathElement held_;  // a figure, in case the stroke of its path follows
-  bool is_holding_ = false;
-  ShapeMemory shapes_;
-  // The attributes last made, and the styles that they are of: most paths have the style of the one before.
-  std::optional<LineStyle> stroke_style_;
-  std::string stroke_text_;
-  Attributes stroke_attributes_;  // of stroke_text_
-  std::optional<FillPaint> fill_paint_;
-  std::string fill_text_;
-  Attributes fill_attributes_;  // of fill_text_
-  std::optional<TextGroup> text_group_;
-  std::optional<EmbeddedPng> png_;
   CellFormat image_format_;
   Transform image_placement_{};
 

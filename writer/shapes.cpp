@@ -32,18 +32,39 @@ void write_path(OutputFile& file, const PathElement& element, int id) {
 
 }  // namespace
 
+// The key's three parts compared in full, with one call. The attributes come first, as they are short, and shapes that
+// are drawn alike in many colours differ only there.
+[[gnu::always_inline]] inline bool ShapeMemory::matches(const Entry& entry, const PathElement& element) const {
+  const std::span<const int> shape = element.shape();
+  const std::string_view attributes = element.attributes.text, joined = element.joined_attributes.text;
+  if (entry.numbers != shape.size() || entry.attributes != attributes.size() ||
+      entry.joined_attributes != joined.size()) {
+    return false;
+  }
+  const char* const key = entry.key;
+  const char* const texts = key + shape.size_bytes();
+  return same_text(texts, attributes) && same_text(texts + attributes.size(), joined) &&
+         std::memcmp(key, shape.data(), shape.size_bytes()) == 0;
+}
+
 void ShapeMemory::write(OutputFile& file, const PathElement& element) {
-  const uint64_t key_hash = hash(element.shape(), element.attributes, element.joined_attributes);
-  Entry* const found = find(key_hash, element);
-  if (!found) {
-    write_path(file, element, 0);
-    const size_t size =
-        element.shape().size_bytes() + element.attributes.text.size() + element.joined_attributes.text.size();
-    if (entries_.size() < kMostShapes && bytes_ + size <= kMostBytes) {
-      remember(key_hash, element);
-      bytes_ += size;
+  uint32_t& recent = recent_[recent_place(element)];
+  Entry* found = recent ? &entries_[recent - 1] : nullptr;
+  if (!found || !matches(*found, element)) {
+    const uint64_t key_hash = hash(element.shape(), element.attributes, element.joined_attributes);
+    found = find(key_hash, element);
+    if (!found) {
+      write_path(file, element, 0);
+      const size_t size =
+          element.shape().size_bytes() + element.attributes.text.size() + element.joined_attributes.text.size();
+      if (entries_.size() < kMostShapes && bytes_ + size <= kMostBytes) {
+        remember(key_hash, element);
+        bytes_ += size;
+        recent = static_cast<uint32_t>(entries_.size());
+      }
+      return;
     }
-    return;
+    recent = static_cast<uint32_t>(found - entries_.data() + 1);
   }
   Entry& shape_found = *found;
   if (!shape_found.id) {
@@ -76,20 +97,6 @@ ShapeMemory::Entry* ShapeMemory::find(uint64_t hash, const PathElement& element)
     Entry& entry = entries_[slot.entry - 1];
     if (entry.hash == hash && matches(entry, element)) return &entry;
   }
-}
-
-// The key's three parts compared in full, within the search, which makes the only call.
-[[gnu::always_inline]] inline bool ShapeMemory::matches(const Entry& entry, const PathElement& element) const {
-  const std::span<const int> shape = element.shape();
-  const std::string_view attributes = element.attributes.text, joined = element.joined_attributes.text;
-  if (entry.numbers != shape.size() || entry.attributes != attributes.size() ||
-      entry.joined_attributes != joined.size()) {
-    return false;
-  }
-  const char* const key = entry.key;
-  if (std::memcmp(key, shape.data(), shape.size_bytes()) != 0) return false;
-  const char* const texts = key + shape.size_bytes();
-  return same_text(texts, attributes) && same_text(texts + attributes.size(), joined);
 }
 
 // Keeps the element's key. Only what cannot fail follows the growth of the table, which makes room for the entry too.

@@ -5,6 +5,7 @@
 // <use>'s place, so the copy takes the clip of the place where it is used, not the one where the element stands.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -113,6 +114,8 @@ class ShapeMemory {
   };
   // The table grows at half full; with kMostShapes entries it has twice as many slots.
   static constexpr size_t kFirstSlots = 64;
+  // The places of the shapes last written, found or remembered, by their recent_place().
+  static constexpr int kRecentBits = 8;
   // The keys are kept in blocks of this size, or of one key that is larger, which never move.
   static constexpr size_t kBlockBytes = size_t{1} << 16;
   static_assert(std::has_single_bit(kMostShapes) && kMostShapes >= kFirstSlots / 2);
@@ -124,6 +127,19 @@ class ShapeMemory {
     uint64_t value = (ShapeHash::of(bytes) ^ (attributes.hash * kFactor)) * kOtherFactor;
     value = (value ^ (joined.hash * kOtherFactor)) * kFactor;
     return value ^ (value >> 32);
+  }
+  // The place in recent_ of an element's shape, from its size, the first and last two of its letters and numbers,
+  // and its attributes' hashes: a few words that a page's glyphs seldom share, read without a pass over the shape.
+  static size_t recent_place(const PathElement& element) {
+    const std::span<const int> shape = element.shape();
+    uint64_t first = 0, last = 0;
+    if (shape.size() >= 2) {
+      std::memcpy(&first, shape.data(), sizeof first);
+      std::memcpy(&last, shape.data() + shape.size() - 2, sizeof last);
+    }
+    uint64_t value = (first ^ (shape.size() << 32) ^ element.attributes.hash) * ShapeHash::kFactor;
+    value = (value ^ last ^ element.joined_attributes.hash) * ShapeHash::kOtherFactor;
+    return static_cast<size_t>(value >> (64 - kRecentBits));
   }
   Entry* find(uint64_t hash, const PathElement& element);
   bool matches(const Entry& entry, const PathElement& element) const;
@@ -143,6 +159,11 @@ class ShapeMemory {
   size_t room_left_ = 0;
   std::vector<Entry> entries_;
   std::vector<Slot> slots_;  // none until the first shape is remembered; then a power of two
-  size_t bytes_ = 0;         // that the keys hold
+  // Most elements of a page are glyphs that were drawn a little before, so each is first compared with the entry that
+  // was last written in its place here, if any, before its key is hashed and looked up. A key is kept in one entry
+  // alone, so the entry that it matches there is the one that the table would find. These are its index and one, or 0.
+  // A document whose shapes all share a place costs one comparison more for each, no more than it took to draw.
+  std::array<uint32_t, size_t{1} << kRecentBits> recent_{};
+  size_t bytes_ = 0;  // that the keys hold
   int last_id_ = 0;
 };

@@ -23,6 +23,7 @@ struct Context {
 template <int kSlot, auto kMember, typename Result, typename... Arguments>
 Result call_writer(void* context, Arguments... arguments) {
   Writer& writer = static_cast<Context*>(context)->writer;
+  writer.forget_open_path();
   try {
     if constexpr (!std::is_void_v<Result>) return (writer.*kMember)(arguments...);
     (writer.*kMember)(arguments...);
@@ -33,11 +34,18 @@ Result call_writer(void* context, Arguments... arguments) {
   return static_cast<Result>(TOBZ_ERROR_NO_MEMORY);
 }
 
+// A run that does not go on in the open path, drawn out of line: the quick route then needs no registers of its own.
+template <int kSlot, auto kMember, typename... Arguments>
+[[gnu::noinline]] void draw_other_run(void* context, Arguments... arguments) {
+  call_writer<kSlot, kMember, void>(context, arguments...);
+  static_cast<Context*>(context)->writer.find_open_path();
+}
+
 // A run that goes on in the open path is drawn without the rest of call_writer(), as it can neither fail nor write.
 template <int kSlot, auto kGoesOn, auto kMember, typename... Arguments>
 void draw_run(void* context, Arguments... arguments) {
   if (!(static_cast<Context*>(context)->writer.*kGoesOn)(arguments...)) {
-    call_writer<kSlot, kMember, void>(context, arguments...);
+    draw_other_run<kSlot, kMember>(context, arguments...);
   }
 }
 
@@ -46,6 +54,16 @@ template <auto kMember, typename Result, typename... Arguments>
 Result call_plain(void* context, Arguments... arguments) noexcept {
   static_assert(noexcept((std::declval<Writer&>().*kMember)(arguments...)));
   return (static_cast<Context*>(context)->writer.*kMember)(arguments...);
+}
+
+// A slot that only switches a part of the clip on or off, which can neither fail nor write, but may change whether a
+// run goes on in the open path. The filter sends every part of the clip again whenever it may have changed.
+template <auto kMember, typename... Arguments>
+void call_switch(void* context, Arguments... arguments) noexcept {
+  static_assert(noexcept((std::declval<Writer&>().*kMember)(arguments...)));
+  Writer& writer = static_cast<Context*>(context)->writer;
+  writer.forget_open_path();
+  (writer.*kMember)(arguments...);
 }
 
 // A line attribute ends the open stroke; while none is open, it is only kept.
@@ -97,6 +115,11 @@ class SlotTable : public TobzFuncTable {
   }
 
   template <int kSlot, auto kMember>
+  void serve_switch() {
+    set<kSlot>(call_switch<kMember>);
+  }
+
+  template <int kSlot, auto kMember>
   void serve_line_attribute() {
     set<kSlot>(set_line_attribute<kSlot, kMember>);
   }
@@ -134,10 +157,10 @@ class SlotTable : public TobzFuncTable {
     serve_plain<cgiFillRule, &Writer::set_fill_rule>();
     serve_plain<cgiInteriorStyle, &Writer::set_interior_style>();
     serve<cgiClipRectangle, &Writer::set_clip_rectangle>();
-    serve<cgiClipIndicator, &Writer::enable_clip_rectangle>();
+    serve_switch<cgiClipIndicator, &Writer::enable_clip_rectangle>();
     serve<cgiBeginClipRegion, &Writer::begin_clip_region>();
     serve<cgiEndClipRegion, &Writer::end_clip_region>();
-    serve<cgiClipRegionIndicator, &Writer::enable_clip_region>();
+    serve_switch<cgiClipRegionIndicator, &Writer::enable_clip_region>();
   }
 
   void serve_text() {

@@ -150,7 +150,7 @@ void Writer::set_clip_rectangle(const TobzPoint* rectangle) {
   if (picture_) picture_->clip().define_rectangle(to_point(rectangle[0]), to_point(rectangle[1]));
 }
 
-void Writer::enable_clip_rectangle(int on) {
+void Writer::enable_clip_rectangle(int on) noexcept {
   if (picture_) picture_->clip().enable(Clip::kRectangleLevel, on != 0);
 }
 
@@ -167,7 +167,7 @@ void Writer::end_clip_region() {
   if (picture_ && region_ != Clip::kRectangleLevel) picture_->clip().define(region_, region_shape_);
 }
 
-void Writer::enable_clip_region(const int16_t* region, const int16_t* state) {
+void Writer::enable_clip_region(const int16_t* region, const int16_t* state) noexcept {
   if (picture_ && *region != Clip::kRectangleLevel) picture_->clip().enable(*region, *state == TOBZ_REGION_ON);
 }
 

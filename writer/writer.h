@@ -16,6 +16,11 @@ class Writer {
     if (picture_ && picture_->file().error()) fail_picture(TOBZ_ERROR_WRITE, slot);
   }
   void out_of_memory(int slot);
+  // One of these is to be called after each slot that may change what open_path() answers, which is all but the runs
+  // that go on in the open path and the slots that only keep a value or answer one. A run that does not go on finds
+  // the open path again; after any other slot, the next run takes the longer route, which finds it too.
+  void find_open_path() { open_path_ = open_path(); }
+  void forget_open_path() { open_path_ = nullptr; }
 
   int16_t open(const char* output_name, const char* first_name, int zero, uintptr_t open_word, HostStatus* status);
   void close();
@@ -34,13 +39,13 @@ class Writer {
   // Most runs of a page go on where the last ended, in the open path, where drawing them can neither fail nor write.
   // These draw such a run and answer true, or answer false with nothing done; polyline() and poly_bezier() draw any.
   bool goes_on_with_lines(int16_t count, const TobzPoint* points) noexcept {
-    PathData* const path = count >= 2 ? open_path() : nullptr;
-    return path && path->goes_on_with_lines(points, count - 1);
+    PathData* const path = open_path_;
+    return path && count >= 2 && path->goes_on_with_lines(points, count - 1);
   }
   bool goes_on_with_curves(const int16_t* count, const TobzPoint* points, const int16_t*) noexcept {
+    PathData* const path = open_path_;
     const int curves = curves_in(*count);
-    PathData* const path = curves > 0 ? open_path() : nullptr;
-    return path && path->goes_on_with_curves(points, curves);
+    return path && curves > 0 && path->goes_on_with_curves(points, curves);
   }
   void begin_figure();
   void end_figure();
@@ -56,10 +61,10 @@ class Writer {
   void set_interior_style(int style) noexcept { fill_.patterned = style == TOBZ_INTERIOR_PATTERN; }
 
   void set_clip_rectangle(const TobzPoint* rectangle);
-  void enable_clip_rectangle(int on);
+  void enable_clip_rectangle(int on) noexcept;
   void begin_clip_region(const int16_t* region);
   void end_clip_region();
-  void enable_clip_region(const int16_t* region, const int16_t* state);
+  void enable_clip_region(const int16_t* region, const int16_t* state) noexcept;
 
   void set_font_list(int16_t count, const char* const* names);
   void select_font(const int16_t* index) noexcept;
@@ -120,23 +125,27 @@ class Writer {
   std::optional<Bitmap> make_bitmap(const TobzPoint* corners, const int16_t* size, int precision,
                                     bool transparent) const;
 
-  std::optional<PictureNames> names_;  // while the writer is open
-  TobzOutput host_{};
+  // What the slots of every glyph read comes first, in two lines of the processor's cache.
+  LineStyle line_;
+  FillStyle fill_;
+  std::unique_ptr<Picture> picture_;
+  Outline outline_ = Outline::kNone;  // what runs are for
+  // What open_path() answered after the last run that did not go on, or none after another slot that may change what
+  // it answers. A run tests this one word rather than the picture, the outline, the path and the clip.
+  PathData* open_path_ = nullptr;
   int16_t error_ = 0;
   int16_t error_slot_ = 0;
 
+  std::optional<PictureNames> names_;  // while the writer is open
+  TobzOutput host_{};
   int pictures_written_ = 0;
   int page_ = 0;
   Frame frame_;
-  LineStyle line_;
-  FillStyle fill_;
   TextStyle text_;
   std::vector<Font> fonts_;
   Font default_font_{"Helvetica"};
   int font_index_ = 0;
 
-  std::unique_ptr<Picture> picture_;
-  Outline outline_ = Outline::kNone;  // what runs are for
   int region_ = 0;
   ClipShape region_shape_;
   std::optional<Bitmap> bitmap_;

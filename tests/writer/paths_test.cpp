@@ -275,6 +275,29 @@ TEST_F(Paths, AreConfinedToEveryClipThatIsOn) {
   EXPECT_EQ(sketch(), "...K ..R. .... BBBB");
 }
 
+// A clip that is switched on between runs of a stroke confines the runs after it, which go on where the last ended.
+// The runs before it leave room for the last in the path's steps, so that nothing else makes it take the longer route.
+TEST_F(Paths, ConfineTheRunsThatFollowAClipSwitchedOn) {
+  const std::vector<std::function<void(int16_t)>> switches = {
+      [&](int16_t state) { call<cgiClipIndicator>(state == TOBZ_REGION_ON); },
+      [&](int16_t state) { call<cgiClipRegionIndicator>(word(1), &state); },
+  };
+  for (const auto& switch_clip : switches) {
+    begin();
+    call<cgiClipRectangle>(points({0, 0, 200, 400}).data());
+    call<cgiBeginClipRegion>(word(1));
+    call<cgiNewRegion>();
+    polyline({0, 0, 200, 0, 200, 400, 0, 400});
+    call<cgiEndClipRegion>();
+    switch_clip(TOBZ_REGION_OFF);
+    stroke({}, {0, 50, 100, 50});
+    polyline({100, 50, 250, 50});
+    switch_clip(TOBZ_REGION_ON);
+    polyline({250, 50, 250, 350});
+    EXPECT_EQ(sketch(), ".... .... .... KK..");
+  }
+}
+
 TEST_F(Paths, ShareAClipThatIsSentAgain) {
   for (int i = 0; i < 3; ++i) {
     clip_to({{0, 50}});

@@ -181,6 +181,26 @@ TEST_F(Shapes, FindEveryShapeAsTheMemoryGrows) {
   EXPECT_THAT(elements(text), SizeIs(3 * kShapes));
 }
 
+// Shapes of the same size that begin and end alike, drawn in turn, are each found again, and only as themselves, though
+// each comes where the one before it was last found.
+TEST_F(Shapes, FindEachOfShapesThatDifferOnlyInTheirMiddle) {
+  constexpr int kShapes = 10;
+  call<cgiFillRule>(TOBZ_FILL_NONZERO);
+  for (int time = 0; time < 3; ++time) {
+    for (int i = 0; i < kShapes; ++i) {
+      call<cgiBeginFigure>();
+      polyline({0, 0, 20, 0, 20, 10 + i, 0, 30, 0, 0});
+      call<cgiEndFigure>();
+    }
+  }
+  const std::string text = finish();
+  const std::vector<std::string> ids = matches(text, "<path id=\"s(\\d+)\"");
+  ASSERT_THAT(ids, SizeIs(kShapes));
+  EXPECT_EQ(matches(text, "<use xlink:href=\"#s(\\d+)\""), ids);
+  EXPECT_THAT(matches(text, "<path id=\"s1\" d=\"([^\"]*)\""), ElementsAre("M0 400h20v-10l-20-20v30z"));
+  EXPECT_THAT(matches(text, "<path id=\"s10\" d=\"([^\"]*)\""), ElementsAre("M0 400h20v-19l-20-11v30z"));
+}
+
 // The stroke of a figure's runs makes the figure's steps only where each of its subpaths ends where it began and the
 // next begins elsewhere, and no run is joined to the one before by a line; and only if it is neither parted nor ended
 // on the way. Each picture below is what the writer made of the figure and the stroke drawn one by one.
