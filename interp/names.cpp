@@ -1,5 +1,6 @@
 #include "interp/names.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -63,6 +64,20 @@ NameCache::Slot& cache_slot(std::string_view text) {
   return psc->name_cache->slots[hash * kMixFactor >> (64 - NameCache::kBits)];
 }
 
+// Whether two texts of one length have the same bytes, read a word or two at a time as cache_slot reads them, which
+// spares the quick way of psname a call; nothing beyond the given bytes is read.
+bool same_bytes(const char* a, const char* b, size_t count) {
+  if (count < sizeof(uint32_t)) {
+    return count == 0 || (a[0] == b[0] && a[count / 2] == b[count / 2] && a[count - 1] == b[count - 1]);
+  }
+  if (count <= sizeof(uint64_t)) return tail_word(a, count) == tail_word(b, count);
+  const size_t last = count - sizeof(uint64_t);
+  for (size_t at = 0; at < last; at += sizeof(uint64_t)) {
+    if (load_word(a + at) != load_word(b + at)) return false;
+  }
+  return load_word(a + last) == load_word(b + last);
+}
+
 }  // namespace
 
 void psnamini() {
@@ -78,10 +93,19 @@ namespace {
 // Looks up or interns a text that its slot did not hold, and gives the slot to it. Kept apart from psname, whose
 // quick way then has little to set up.
 [[gnu::noinline]] const char* intern_missed(NameCache::Slot& cached, std::string_view text, bool create) {
-  const auto* interned = static_cast<const char*>(
-      pixadd(&psc->name_index, std::string(text).c_str(), create ? PIXADD_INTERN : PIXADD_LOOKUP));
+  // The name table's keys end with a NUL. Names are short, so the key is made on the machine stack.
+  char key[kMaxNameLength + 1];
+  std::string long_key;
+  const char* terminated = key;
+  if (text.size() < sizeof key) {
+    *std::copy(text.begin(), text.end(), key) = '\0';
+  } else {
+    terminated = (long_key = text).c_str();
+  }
+  const auto* interned =
+      static_cast<const char*>(pixadd(&psc->name_index, terminated, create ? PIXADD_INTERN : PIXADD_LOOKUP));
   // A text with a NUL in it stands for the name of what comes before, and so never matches its slot.
-  // The empty name is not kept, as an empty text may point nowhere, which memcmp must not be given.
+  // The empty name is not kept, as an empty text may point nowhere.
   if (interned && *interned != '\0') cached = {interned, std::strlen(interned)};
   return interned;
 }
@@ -90,8 +114,8 @@ namespace {
 
 const char* psname(std::string_view text, bool create) {
   NameCache::Slot& cached = cache_slot(text);
-  // No slot holds the empty name, so memcmp is given only texts with bytes.
-  if (cached.length == text.size() && cached.text && std::memcmp(cached.text, text.data(), text.size()) == 0) {
+  // No slot holds the empty name, whose text may point nowhere.
+  if (cached.length == text.size() && cached.text && same_bytes(cached.text, text.data(), text.size())) {
     return cached.text;
   }
   return intern_missed(cached, text, create);

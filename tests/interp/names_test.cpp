@@ -61,4 +61,21 @@ TEST_F(Names, ReadEveryLengthOfTextWithinItsBytes) {
   }
 }
 
+// Texts of one length that differ in a single byte, so many that some share a slot of the lookup cache: each lookup
+// answers its own text, whichever byte differs and however long the text is.
+TEST_F(Names, TellApartTextsOfOneLengthInEveryByte) {
+  std::vector<std::string> texts;
+  for (size_t length = 1; length <= 24; ++length) {
+    for (size_t differing = 0; differing < length; ++differing) {
+      for (const char letter : std::string_view("abcdefgh")) {
+        texts.emplace_back(length, 'x')[differing] = letter;
+      }
+    }
+  }
+  for (const std::string& text : texts) ASSERT_EQ(psname(text, true), text);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const std::string& text : texts) ASSERT_EQ(psname(text, false), text) << pass;
+  }
+}
+
 }  // namespace
