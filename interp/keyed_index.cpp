@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "interp/dictionary.h"
 #include "interp/vm.h"
@@ -106,7 +107,7 @@ void* new_text_entry(PixIndex* index, const char* text) {
   return std::strcpy(reinterpret_cast<char*>(record + 1), text);
 }
 
-void* new_object_entry(PixIndex* index, const DictEntry& pair) {
+[[gnu::always_inline]] inline void* new_object_entry(PixIndex* index, const DictEntry& pair) {
   auto* entry = new (pix_alloc(index, sizeof(DictEntry))) DictEntry(pair);
   const bool global = index->vm_kind == VMMODE_GLOBAL;
   const bool holds_local = global && (is_local(pair.key) || is_local(pair.value));
@@ -117,7 +118,7 @@ void* new_object_entry(PixIndex* index, const DictEntry& pair) {
 }
 
 // Whatever can trap comes before the entry is linked, so a trap leaves the index and the journal in step.
-void* insert(PixIndex* index, const void* key, int position) {
+[[gnu::always_inline]] inline void* insert(PixIndex* index, const void* key, int position) {
   const bool of_objects = index->key_kind == PIXKEY_OBJECT;
   if (of_objects && index->count == kMaxDictionarySize) {
     fail(PSERR_LIMITCHECK);
@@ -188,6 +189,30 @@ void* pixadd(PixIndex* index, const void* key, PixAddMode mode) {
     redefine(index, static_cast<DictEntry*>(entry), static_cast<const DictEntry*>(key)->value);
   }
   return mode == PIXADD_NEW ? nullptr : entry;
+}
+
+void* pixappend(PixIndex* index, const void* key) { return insert(index, key, index->count); }
+
+// The entries are gathered, sorted as the search orders texts, and laid back into the blocks, which keep their number.
+void pix_sort_texts(PixIndex* index) {
+  const size_t count = index->count;
+  std::vector<void*> entries(count);
+  for (size_t done = 0, part; done < count; done += part) {
+    part = std::min<size_t>(kPixBlockSize, count - done);
+    std::copy_n(pix_gtblk(index, static_cast<int>(done))->entries, part, entries.begin() + done);
+  }
+  poll_steps(count);
+  // The first letters, which settle most comparisons, are compared here, unsigned as strcmp compares.
+  std::sort(entries.begin(), entries.end(), [](const void* a, const void* b) {
+    const auto* const left = static_cast<const uint8_t*>(a);
+    const auto* const right = static_cast<const uint8_t*>(b);
+    if (left[0] != right[0] || left[0] == 0) return left[0] < right[0];
+    return std::strcmp(reinterpret_cast<const char*>(left + 1), reinterpret_cast<const char*>(right + 1)) < 0;
+  });
+  for (size_t done = 0, part; done < count; done += part) {
+    part = std::min<size_t>(kPixBlockSize, count - done);
+    std::copy_n(entries.begin() + done, part, pix_gtblk(index, static_cast<int>(done))->entries);
+  }
 }
 
 bool pixdel(PixIndex* index, const PSObject& key) {

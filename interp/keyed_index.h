@@ -58,6 +58,11 @@ void* pixfind(const PixIndex* index, const void* key, int* position);
 // when NEW finds the key, or with `limitcheck` when a dictionary is full.
 void* pixadd(PixIndex* index, const void* key, PixAddMode mode);
 
+// Inserts a key that the index does not hold at its end, out of order if need be, as pixadd would insert it otherwise.
+// An index of texts that took keys so is put in order by pix_sort_texts before any other use.
+void* pixappend(PixIndex* index, const void* key);
+void pix_sort_texts(PixIndex* index);
+
 // Removes the entry of a key. Answers whether there was one.
 bool pixdel(PixIndex* index, const PSObject& key);
 
