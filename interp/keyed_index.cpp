@@ -194,24 +194,38 @@ void* pixadd(PixIndex* index, const void* key, PixAddMode mode) {
 void* pixappend(PixIndex* index, const void* key) { return insert(index, key, index->count); }
 
 // The entries are gathered, sorted as the search orders texts, and laid back into the blocks, which keep their number.
+// Each is sorted by its first eight bytes as one number, high byte first and zeros behind its end, which orders them as
+// strcmp does and settles nearly every comparison; only texts that agree in all eight are compared on.
 void pix_sort_texts(PixIndex* index) {
+  struct Keyed {
+    uint64_t lead;
+    const char* text;
+  };
+  constexpr size_t kLeadBytes = sizeof(uint64_t);
   const size_t count = index->count;
-  std::vector<void*> entries(count);
-  for (size_t done = 0, part; done < count; done += part) {
-    part = std::min<size_t>(kPixBlockSize, count - done);
-    std::copy_n(pix_gtblk(index, static_cast<int>(done))->entries, part, entries.begin() + done);
+  std::vector<Keyed> entries(count);
+  for (size_t position = 0; position < count; ++position) {
+    const auto* const text =
+        static_cast<const char*>(pix_gtblk(index, static_cast<int>(position))->entries[position % kPixBlockSize]);
+    uint64_t lead = 0;
+    for (size_t at = 0; at < kLeadBytes; ++at) {
+      lead = lead << 8 | static_cast<uint8_t>(text[at]);
+      if (text[at] == '\0') {
+        lead <<= 8 * (kLeadBytes - 1 - at);
+        break;
+      }
+    }
+    entries[position] = {lead, text};
   }
   poll_steps(count);
-  // The first letters, which settle most comparisons, are compared here, unsigned as strcmp compares.
-  std::sort(entries.begin(), entries.end(), [](const void* a, const void* b) {
-    const auto* const left = static_cast<const uint8_t*>(a);
-    const auto* const right = static_cast<const uint8_t*>(b);
-    if (left[0] != right[0] || left[0] == 0) return left[0] < right[0];
-    return std::strcmp(reinterpret_cast<const char*>(left + 1), reinterpret_cast<const char*>(right + 1)) < 0;
+  std::sort(entries.begin(), entries.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.lead != b.lead) return a.lead < b.lead;
+    // Equal leads that hold a text's end are equal texts, which an index does not hold twice.
+    return (a.lead & 0xFF) != 0 && std::strcmp(a.text + kLeadBytes, b.text + kLeadBytes) < 0;
   });
-  for (size_t done = 0, part; done < count; done += part) {
-    part = std::min<size_t>(kPixBlockSize, count - done);
-    std::copy_n(entries.begin() + done, part, pix_gtblk(index, static_cast<int>(done))->entries);
+  for (size_t position = 0; position < count; ++position) {
+    pix_gtblk(index, static_cast<int>(position))->entries[position % kPixBlockSize] =
+        const_cast<char*>(entries[position].text);
   }
 }
 

@@ -94,8 +94,8 @@ TEST_F(Names, SortTheNamesTakenWhileThePrologIsMade) {
     std::vector<std::string> texts;
     std::vector<const char*> interned;
     for (int i = 0; i < count; ++i) {
-      // Out of order, and with some texts that begin others.
-      texts.push_back((i % 3 ? "z" : "a") + std::to_string((i * 7919) % count));
+      // Out of order, with some texts that begin others, and some that agree in more than their first eight bytes.
+      texts.push_back((i % 3 ? "z" : "a") + std::string(i % 5 ? "" : "-shared-") + std::to_string((i * 7919) % count));
       interned.push_back(psname(texts.back(), true));
       ASSERT_EQ(interned.back(), texts.back());
       ASSERT_EQ(psname(texts[i / 2], true), interned[i / 2]);
