@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <vector>
+#include <new>
 
 #include "interp/dictionary.h"
 #include "interp/vm.h"
@@ -107,7 +107,7 @@ void* new_text_entry(PixIndex* index, const char* text) {
   return std::strcpy(reinterpret_cast<char*>(record + 1), text);
 }
 
-[[gnu::always_inline]] inline void* new_object_entry(PixIndex* index, const DictEntry& pair) {
+void* new_object_entry(PixIndex* index, const DictEntry& pair) {
   auto* entry = new (pix_alloc(index, sizeof(DictEntry))) DictEntry(pair);
   const bool global = index->vm_kind == VMMODE_GLOBAL;
   const bool holds_local = global && (is_local(pair.key) || is_local(pair.value));
@@ -118,7 +118,7 @@ void* new_text_entry(PixIndex* index, const char* text) {
 }
 
 // Whatever can trap comes before the entry is linked, so a trap leaves the index and the journal in step.
-[[gnu::always_inline]] inline void* insert(PixIndex* index, const void* key, int position) {
+void* insert(PixIndex* index, const void* key, int position) {
   const bool of_objects = index->key_kind == PIXKEY_OBJECT;
   if (of_objects && index->count == kMaxDictionarySize) {
     fail(PSERR_LIMITCHECK);
@@ -182,16 +182,14 @@ void* pixfind(const PixIndex* index, const void* key, int* position) {
 }
 
 void* pixadd(PixIndex* index, const void* key, PixAddMode mode) {
-  int position;
-  void* const entry = pixfind(index, key, &position);
+  int position = index->count;
+  void* const entry = mode != PIXADD_APPEND ? pixfind(index, key, &position) : nullptr;
   if (!entry) return mode == PIXADD_LOOKUP ? nullptr : insert(index, key, position);
   if (mode == PIXADD_DEFINE && index->key_kind == PIXKEY_OBJECT) {
     redefine(index, static_cast<DictEntry*>(entry), static_cast<const DictEntry*>(key)->value);
   }
   return mode == PIXADD_NEW ? nullptr : entry;
 }
-
-void* pixappend(PixIndex* index, const void* key) { return insert(index, key, index->count); }
 
 // The entries are gathered, sorted as the search orders texts, and laid back into the blocks, which keep their number.
 // Each is sorted by its first eight bytes as one number, high byte first and zeros behind its end, which orders them as
@@ -203,7 +201,9 @@ void pix_sort_texts(PixIndex* index) {
   };
   constexpr size_t kLeadBytes = sizeof(uint64_t);
   const size_t count = index->count;
-  std::vector<Keyed> entries(count);
+  poll_steps(count);
+  // Nothing from here on can trap. An index holds far fewer entries than would make the size overflow.
+  auto* const entries = static_cast<Keyed*>(::operator new(count * sizeof(Keyed)));
   for (size_t position = 0; position < count; ++position) {
     const auto* const text =
         static_cast<const char*>(pix_gtblk(index, static_cast<int>(position))->entries[position % kPixBlockSize]);
@@ -217,8 +217,7 @@ void pix_sort_texts(PixIndex* index) {
     }
     entries[position] = {lead, text};
   }
-  poll_steps(count);
-  std::sort(entries.begin(), entries.end(), [](const Keyed& a, const Keyed& b) {
+  std::sort(entries, entries + count, [](const Keyed& a, const Keyed& b) {
     if (a.lead != b.lead) return a.lead < b.lead;
     // Equal leads that hold a text's end are equal texts, which an index does not hold twice.
     return (a.lead & 0xFF) != 0 && std::strcmp(a.text + kLeadBytes, b.text + kLeadBytes) < 0;
@@ -227,6 +226,7 @@ void pix_sort_texts(PixIndex* index) {
     pix_gtblk(index, static_cast<int>(position))->entries[position % kPixBlockSize] =
         const_cast<char*>(entries[position].text);
   }
+  ::operator delete(entries);
 }
 
 bool pixdel(PixIndex* index, const PSObject& key) {

@@ -15,7 +15,9 @@ enum PixKeyKind : uint8_t {
   PIXKEY_STRING,  // entries are the NUL-terminated texts of names, ordered by strcmp
 };
 
-enum PixAddMode { PIXADD_LOOKUP, PIXADD_INTERN, PIXADD_NEW, PIXADD_DEFINE };
+// APPEND puts a key that the index does not hold at its end, out of order if need be: an index of texts that took keys
+// so is put in order by pix_sort_texts before any other use.
+enum PixAddMode { PIXADD_LOOKUP, PIXADD_INTERN, PIXADD_NEW, PIXADD_DEFINE, PIXADD_APPEND };
 
 enum VMMode : uint8_t { VMMODE_LOCAL, VMMODE_GLOBAL };
 
@@ -58,9 +60,7 @@ void* pixfind(const PixIndex* index, const void* key, int* position);
 // when NEW finds the key, or with `limitcheck` when a dictionary is full.
 void* pixadd(PixIndex* index, const void* key, PixAddMode mode);
 
-// Inserts a key that the index does not hold at its end, out of order if need be, as pixadd would insert it otherwise.
-// An index of texts that took keys so is put in order by pix_sort_texts before any other use.
-void* pixappend(PixIndex* index, const void* key);
+// Puts the entries of an index of texts in order.
 void pix_sort_texts(PixIndex* index);
 
 // Removes the entry of a key. Answers whether there was one.

@@ -102,22 +102,15 @@ void psnamfin() { delete std::exchange(psc->name_cache, nullptr); }
 
 namespace {
 
-// The name table's key for a text: its bytes and a NUL. Names are short, so it is made on the machine stack.
-class TableKey {
- public:
-  explicit TableKey(std::string_view text) {
-    if (text.size() < sizeof short_) {
-      *std::copy(text.begin(), text.end(), short_) = '\0';
-    } else {
-      long_ = text;
-    }
-  }
-  const char* get() const { return long_.empty() ? short_ : long_.c_str(); }
-
- private:
-  char short_[kMaxNameLength + 1];
-  std::string long_;
-};
+// Looks up or inserts a text in the name table, whose keys end with a NUL. Names are short, so the key is made on the
+// machine stack.
+const char* add_to_table(std::string_view text, PixAddMode mode) {
+  if (text.size() > kMaxNameLength)
+    return static_cast<const char*>(pixadd(&psc->name_index, std::string(text).c_str(), mode));
+  char key[kMaxNameLength + 1];
+  *std::copy(text.begin(), text.end(), key) = '\0';
+  return static_cast<const char*>(pixadd(&psc->name_index, key, mode));
+}
 
 // Whether the table may take names unsorted: while the prolog is made, from an empty table on, and with room in the
 // cache. The empty name is not looked for in the cache, as its text may point nowhere.
@@ -146,22 +139,27 @@ NameCache::Slot& find_unsorted(NameCache& cache, size_t home, std::string_view t
 // quick way then has little to set up.
 [[gnu::noinline]] const char* intern_missed(NameCache::Slot& cached, std::string_view text, bool create) {
   NameCache& cache = *psc->name_cache;
+  PixAddMode mode = create ? PIXADD_INTERN : PIXADD_LOOKUP;
+  NameCache::Slot* unsorted = nullptr;
   if (cache.order != NameCache::Order::kSorted) {
-    if (may_stay_unsorted(cache, text)) {
-      NameCache::Slot& slot = find_unsorted(cache, &cached - cache.slots.data(), text);
-      if (slot.text) return slot.text;
-      // A text with a NUL stands for the name of the bytes in front of it, which only the table can find.
-      if (text.find('\0') == std::string_view::npos) {
-        if (!create) return nullptr;
-        cache.order = NameCache::Order::kUnsorted;
-        slot = {static_cast<const char*>(pixappend(&psc->name_index, TableKey(text).get())), text.size()};
-        return slot.text;
-      }
+    NameCache::Slot* const slot =
+        may_stay_unsorted(cache, text) ? &find_unsorted(cache, &cached - cache.slots.data(), text) : nullptr;
+    if (slot && slot->text) return slot->text;
+    // A text with a NUL stands for the name of the bytes in front of it, which only the sorted table can find.
+    if (slot && text.find('\0') == std::string_view::npos) {
+      if (!create) return nullptr;
+      cache.order = NameCache::Order::kUnsorted;
+      unsorted = slot;
+      mode = PIXADD_APPEND;
+    } else {
+      end_unsorted(cache);
     }
-    end_unsorted(cache);
   }
-  const auto* interned =
-      static_cast<const char*>(pixadd(&psc->name_index, TableKey(text).get(), create ? PIXADD_INTERN : PIXADD_LOOKUP));
+  const char* const interned = add_to_table(text, mode);
+  if (unsorted) {
+    *unsorted = {interned, text.size()};
+    return interned;
+  }
   // A text with a NUL in it stands for the name of what comes before, and so never matches its slot.
   // The empty name is not kept, as an empty text may point nowhere.
   if (interned && *interned != '\0') cached = {interned, std::strlen(interned)};
