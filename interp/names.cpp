@@ -15,9 +15,9 @@
 // While the prolog is made, the names come from the interpreter's own files, more than a thousand of them in no order,
 // and each insert into the sorted table would move the entries behind its place. So then the table takes them at its
 // end, unsorted, and the cache is where they are looked up: each text lies in the first free slot from its own on, and
-// no slot is given to another. The table is sorted when that ends: at the first miss after the prolog, at a text with a
-// NUL, or when the cache would grow too full, which also bounds the walks whatever the texts are. The table then holds
-// what it would have held, in the same order.
+// no slot is given to another. The table is sorted when that ends: at the first miss after the prolog, at the empty
+// name or a text with a NUL, or when the cache would grow too full, which also bounds the walks whatever the texts are.
+// The table then holds what it would have held, in the same order.
 struct NameCache {
   static constexpr int kBits = 11;
   static constexpr size_t kSlots = size_t{1} << kBits;
