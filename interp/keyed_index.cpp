@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <new>
 
 #include "interp/dictionary.h"
 #include "interp/vm.h"
@@ -181,13 +182,51 @@ void* pixfind(const PixIndex* index, const void* key, int* position) {
 }
 
 void* pixadd(PixIndex* index, const void* key, PixAddMode mode) {
-  int position;
-  void* const entry = pixfind(index, key, &position);
+  int position = index->count;
+  void* const entry = mode != PIXADD_APPEND ? pixfind(index, key, &position) : nullptr;
   if (!entry) return mode == PIXADD_LOOKUP ? nullptr : insert(index, key, position);
   if (mode == PIXADD_DEFINE && index->key_kind == PIXKEY_OBJECT) {
     redefine(index, static_cast<DictEntry*>(entry), static_cast<const DictEntry*>(key)->value);
   }
   return mode == PIXADD_NEW ? nullptr : entry;
+}
+
+// The entries are gathered, sorted as the search orders texts, and laid back into the blocks, which keep their number.
+// Each is sorted by its first eight bytes as one number, high byte first and zeros behind its end, which orders them as
+// strcmp does and settles nearly every comparison; only texts that agree in all eight are compared on.
+void pix_sort_texts(PixIndex* index) {
+  struct Keyed {
+    uint64_t lead;
+    const char* text;
+  };
+  constexpr size_t kLeadBytes = sizeof(uint64_t);
+  const size_t count = index->count;
+  poll_steps(count);
+  // Nothing from here on can trap. An index holds far fewer entries than would make the size overflow.
+  auto* const entries = static_cast<Keyed*>(::operator new(count * sizeof(Keyed)));
+  for (size_t position = 0; position < count; ++position) {
+    const auto* const text =
+        static_cast<const char*>(pix_gtblk(index, static_cast<int>(position))->entries[position % kPixBlockSize]);
+    uint64_t lead = 0;
+    for (size_t at = 0; at < kLeadBytes; ++at) {
+      lead = lead << 8 | static_cast<uint8_t>(text[at]);
+      if (text[at] == '\0') {
+        lead <<= 8 * (kLeadBytes - 1 - at);
+        break;
+      }
+    }
+    entries[position] = {lead, text};
+  }
+  std::sort(entries, entries + count, [](const Keyed& a, const Keyed& b) {
+    if (a.lead != b.lead) return a.lead < b.lead;
+    // Equal leads that hold a text's end are equal texts, which an index does not hold twice.
+    return (a.lead & 0xFF) != 0 && std::strcmp(a.text + kLeadBytes, b.text + kLeadBytes) < 0;
+  });
+  for (size_t position = 0; position < count; ++position) {
+    pix_gtblk(index, static_cast<int>(position))->entries[position % kPixBlockSize] =
+        const_cast<char*>(entries[position].text);
+  }
+  ::operator delete(entries);
 }
 
 bool pixdel(PixIndex* index, const PSObject& key) {

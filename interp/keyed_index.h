@@ -15,7 +15,9 @@ enum PixKeyKind : uint8_t {
   PIXKEY_STRING,  // entries are the NUL-terminated texts of names, ordered by strcmp
 };
 
-enum PixAddMode { PIXADD_LOOKUP, PIXADD_INTERN, PIXADD_NEW, PIXADD_DEFINE };
+// APPEND puts a key that the index does not hold at its end, out of order if need be: an index of texts that took keys
+// so is put in order by pix_sort_texts before any other use.
+enum PixAddMode { PIXADD_LOOKUP, PIXADD_INTERN, PIXADD_NEW, PIXADD_DEFINE, PIXADD_APPEND };
 
 enum VMMode : uint8_t { VMMODE_LOCAL, VMMODE_GLOBAL };
 
@@ -57,6 +59,9 @@ void* pixfind(const PixIndex* index, const void* key, int* position);
 // Finds or inserts; the key of an object index is a whole DictEntry. Answers the entry, or null when LOOKUP misses,
 // when NEW finds the key, or with `limitcheck` when a dictionary is full.
 void* pixadd(PixIndex* index, const void* key, PixAddMode mode);
+
+// Puts the entries of an index of texts in order.
+void pix_sort_texts(PixIndex* index);
 
 // Removes the entry of a key. Answers whether there was one.
 bool pixdel(PixIndex* index, const PSObject& key);

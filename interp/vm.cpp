@@ -196,10 +196,6 @@ Ref<FFs> open_string(const PSObject& string) {
   return streams.back().stream;
 }
 
-void shift_mem(void* bytes, size_t count, ptrdiff_t shift) {
-  std::memmove(static_cast<char*>(bytes) + shift, bytes, count);
-}
-
 void long_copy(void* destination, const void* source, int32_t count) {
   if (count > 0) std::memmove(destination, source, count);
 }

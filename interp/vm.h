@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "interp/context.h"
 
@@ -90,8 +91,11 @@ int make_string(PSObject* string, std::string_view bytes);
 // A stream that reads a string in place, and keeps restore from freeing it meanwhile.
 Ref<FFs> open_string(const PSObject& string);
 
-// Moves `count` bytes by `shift` bytes; the ranges may overlap.
-void shift_mem(void* bytes, size_t count, ptrdiff_t shift);
+// Moves `count` bytes by `shift` bytes; the ranges may overlap. Inline, as an insert into an index calls it for each
+// block behind the place.
+inline void shift_mem(void* bytes, size_t count, ptrdiff_t shift) {
+  std::memmove(static_cast<char*>(bytes) + shift, bytes, count);
+}
 
 // Copies bytes.
 VEK_EXPORT void long_copy(void* destination, const void* source, int32_t count);

@@ -120,6 +120,13 @@ std::vector<ResourceKey> matching_keys(const ResourceFile& file, Block rest, uin
   return keys;
 }
 
+// A resource whose data the caller fills in whole, and so is not cleared first.
+OwnedResource make_unfilled_resource(uint32_t type, uint32_t id, uint32_t length) {
+  OwnedResource resource(static_cast<UloResource*>(std::malloc(sizeof(UloResource) + length)));
+  if (resource) *resource = {type, id, length, reinterpret_cast<uint8_t*>(resource.get() + 1)};
+  return resource;
+}
+
 }  // namespace
 
 OwnedResource make_resource(uint32_t type, uint32_t id, uint32_t length) {
@@ -145,7 +152,7 @@ UloResource* uloLoadResource(const char* name, uint32_t type, uint32_t id) {
     const auto unit = file.first_unit(*block);
     if (!unit) return nullptr;
     if (unit->key.type != type || unit->key.id != id) continue;
-    OwnedResource resource = make_resource(type, id, unit->length);
+    OwnedResource resource = make_unfilled_resource(type, id, unit->length);
     return resource && file.read(unit->data_start, resource->data, unit->length) ? resource.release() : nullptr;
   }
   return nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +58,66 @@ TEST_F(Names, ReadEveryLengthOfTextWithinItsBytes) {
       ASSERT_NE(plain, changed) << length << " " << differing;
       EXPECT_EQ(psname({bytes.get(), length}, false), changed);
       EXPECT_EQ(psname(std::string(length, 'q'), false), plain);
+    }
+  }
+}
+
+// Texts of one length that differ in a single byte, so many that some share a slot of the lookup cache: each lookup
+// answers its own text, whichever byte differs and however long the text is.
+TEST_F(Names, TellApartTextsOfOneLengthInEveryByte) {
+  std::vector<std::string> texts;
+  for (size_t length = 1; length <= 24; ++length) {
+    for (size_t differing = 0; differing < length; ++differing) {
+      for (const char letter : std::string_view("abcdefgh")) {
+        texts.emplace_back(length, 'x')[differing] = letter;
+      }
+    }
+  }
+  for (const std::string& text : texts) ASSERT_EQ(psname(text, true), text);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const std::string& text : texts) ASSERT_EQ(psname(text, false), text) << pass;
+  }
+}
+
+// While the prolog is made the table takes names unsorted, and sorts them when that ends: by the end of the prolog, by
+// the cache growing full, or by a text with a NUL, which only the sorted table can look up. Through each way out every
+// name keeps its one copy, lookups that miss stay misses, and the table ends in order with each name once.
+TEST_F(Names, SortTheNamesTakenWhileThePrologIsMade) {
+  enum class End { kPrologDone, kManyNames, kNulInText };
+  for (const End end : {End::kPrologDone, End::kManyNames, End::kNulInText}) {
+    psmfin();
+    context_ = {};
+    ASSERT_EQ(psminit(), 0);
+    psnamini();
+    psc->making_prolog = 1;
+    const int count = end == End::kManyNames ? 3000 : 700;
+    std::vector<std::string> texts;
+    std::vector<const char*> interned;
+    for (int i = 0; i < count; ++i) {
+      // Out of order, with some texts that begin others, and some that agree in more than their first eight bytes.
+      texts.push_back((i % 3 ? "z" : "a") + std::string(i % 5 ? "" : "-shared-") + std::to_string((i * 7919) % count));
+      interned.push_back(psname(texts.back(), true));
+      ASSERT_EQ(interned.back(), texts.back());
+      ASSERT_EQ(psname(texts[i / 2], true), interned[i / 2]);
+      ASSERT_EQ(psname("m" + texts.back(), false), nullptr);
+    }
+    if (end == End::kNulInText) {
+      EXPECT_EQ(psname(texts[5] + std::string("\0x", 2), false), interned[5]);
+      const char* const fresh = psname(std::string("fresh\0", 6), true);
+      EXPECT_EQ(psname("fresh", false), fresh);
+      interned.push_back(fresh);
+      texts.emplace_back("fresh");
+    }
+    psc->making_prolog = 0;
+    EXPECT_EQ(psname("late", false), nullptr);
+    for (size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(psname(texts[i], false), interned[i]) << texts[i];
+    const PixIndex& table = psc->name_index;
+    ASSERT_EQ(table.count, std::ssize(texts));
+    for (int position = 1; position < table.count; ++position) {
+      ASSERT_LT(std::strcmp(static_cast<const char*>(pix_get(&table, position - 1)),
+                            static_cast<const char*>(pix_get(&table, position))),
+                0)
+          << position;
     }
   }
 }
