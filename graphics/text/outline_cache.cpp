@@ -17,13 +17,6 @@ bool has_bytes(const PSObject& object, std::string_view bytes) {
   return object.type == PSTYPE_STRING && object.text() == bytes;
 }
 
-std::array<uint32_t, 6> bits_of(const PSMatrix& m) {
-  return {std::bit_cast<uint32_t>(m.a), std::bit_cast<uint32_t>(m.b),  std::bit_cast<uint32_t>(m.c),
-          std::bit_cast<uint32_t>(m.d), std::bit_cast<uint32_t>(m.tx), std::bit_cast<uint32_t>(m.ty)};
-}
-
-size_t size_of(const IntPath& outline) { return outline.points.size() * (sizeof(IntPoint) + sizeof(PathKind)); }
-
 }  // namespace
 
 OutlineCache::Entry* OutlineCache::find(const PSObject& charstring, const FontState& font) {
@@ -92,13 +85,8 @@ void OutlineCache::grow() {
   }
 }
 
-std::shared_ptr<IntPath> OutlineCache::place(Entry& entry, const PSMatrix& matrix) {
-  const std::array<uint32_t, 6> key = bits_of(matrix);
-  const auto known = std::ranges::find(entry.placements, key, &Placement::matrix);
-  if (known != entry.placements.end()) {
-    poll_bytes(size_of(*known->outline));
-    return known->outline;
-  }
+[[gnu::noinline]] std::shared_ptr<IntPath> OutlineCache::place_anew(Entry& entry, const PSMatrix& matrix,
+                                                                    const std::array<uint32_t, 6>& key) {
   auto placed = std::make_shared<IntPath>();
   place_outline(matrix, entry.outline, placed.get());
   const size_t size = sizeof(Placement) + size_of(*placed);

@@ -12,10 +12,12 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/poll.h"
 #include "graphics/text/charstring.h"
 
 class OutlineCache {
@@ -46,10 +48,36 @@ class OutlineCache {
   // Keeps the result of a complete decoding, if that can be repeated, and answers its entry or null.
   Entry* remember(const PSObject& charstring, const CharstringState& decoded);
 
-  // The outline of an entry through a glyph matrix: an earlier placement, or one placed now and kept.
-  std::shared_ptr<IntPath> place(Entry& entry, const PSMatrix& matrix);
+  // The outline of an entry through a glyph matrix: an earlier placement, or one placed now and kept. Each glyph that
+  // is shown asks, and nearly always finds one, so that search is inline.
+  std::shared_ptr<IntPath> place(Entry& entry, const PSMatrix& matrix) {
+    const std::array<uint32_t, 6> key = bits_of(matrix);
+    for (const Placement& placement : entry.placements) {
+      if (same_bits(placement.matrix, key)) {
+        poll_bytes(size_of(*placement.outline));
+        return placement.outline;
+      }
+    }
+    return place_anew(entry, matrix, key);
+  }
 
  private:
+  static size_t size_of(const IntPath& outline) {
+    return outline.points.size() * (sizeof(IntPoint) + sizeof(PathKind));
+  }
+
+  static std::array<uint32_t, 6> bits_of(const PSMatrix& m) {
+    return {std::bit_cast<uint32_t>(m.a), std::bit_cast<uint32_t>(m.b),  std::bit_cast<uint32_t>(m.c),
+            std::bit_cast<uint32_t>(m.d), std::bit_cast<uint32_t>(m.tx), std::bit_cast<uint32_t>(m.ty)};
+  }
+
+  // Compared without a call, which a comparison of the arrays would make.
+  static bool same_bits(const std::array<uint32_t, 6>& a, const std::array<uint32_t, 6>& b) {
+    return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2]) | (a[3] ^ b[3]) | (a[4] ^ b[4]) | (a[5] ^ b[5])) == 0;
+  }
+
+  std::shared_ptr<IntPath> place_anew(Entry& entry, const PSMatrix& matrix, const std::array<uint32_t, 6>& key);
+
   // Entries by the address of their charstring, in open addressing: a hit reads one slot before its entry.
   struct Slot {
     const void* key = nullptr;
