@@ -178,15 +178,16 @@ int make_glyph(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* glyph) {
   } else if (paint_color(&line.color)) {
     return 1;
   }
-  if (points.points.empty()) {
+  line.outline = fill.points;
+  if (line.outline.points.empty()) {
     line.points_of_fill = 0;
     if (placed) {
-      copy_int_placed(placed->outline, placed->offset, points);
+      line.outline = place_int_points(placed->outline, placed->offset, points.points);
     } else {
       copy_int_path(path, points);
+      line.outline = points.outline();
     }
   }
-  line.outline = points.outline();
   return pslinout(line);
 }
 
@@ -227,14 +228,16 @@ int code_of(GlyphId id) {
     if (append_outline(path, outline, origin)) return 1;
   }
   if (gxs->no_paint) return 0;
-  points.points.clear();
-  points.kinds.clear();
   const ScopedValue filling(psc->glyph_fill, 1);
   // A plain colour stays as the fill took it, since nothing of the document's runs before the edge takes it again.
   FillForLine fill;
-  if (is_placed ? fill_placed_outline(FillRule::kNonzero, placed, path, points, &fill)
-                : fill_own_path(FillRule::kNonzero, path, points)) {
-    return 1;
+  if (is_placed) {
+    if (fill_placed_outline(FillRule::kNonzero, placed, path, points, &fill)) return 1;
+  } else {
+    points.points.clear();
+    points.kinds.clear();
+    if (fill_own_path(FillRule::kNonzero, path, points)) return 1;
+    fill.points = points.outline();
   }
   return !psc->no_glyph_outline && draw_glyph_edge(is_placed ? &placed : nullptr, path, points, fill, edge);
 }
