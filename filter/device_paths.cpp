@@ -234,26 +234,34 @@ template <bool kCounts>
 }
 
 // A stroke with the points of the last area takes that area's conversion and steps. They are compared unless the
-// stroke's line says that they are those of the fill that sent the area. Answers false when some points lie outside
-// the writer's range, and nothing has been sent.
-[[gnu::hot]] bool send_within_range(const Outline& outline, PathUse use, uint64_t points_of_fill) {
+// stroke's line says that they are those of the fill that sent the area, whose points are then not kept: no other
+// stroke follows a numbered fill with its very points. `fill_number` is the polygon's number for an area and the
+// line's `points_of_fill` for a stroke. Answers false when some points lie outside the writer's range, and nothing has
+// been sent.
+[[gnu::hot]] bool send_within_range(const Outline& outline, PathUse use, uint64_t fill_number) {
   TobzDeviceState::SentArea& area = device_state.sent_area;
   if (use == PathUse::kArea) {
     const size_t size = outline.points.size();
-    if (area.points.size() < size) area.points.resize(size);
     area.size = size;
     area.plan = nullptr;
     area.fill_number = 0;
-    if (!convert<true>(outline.points, area.converted, area.points.data())) return false;
+    area.points_kept = fill_number == 0;
+    if (area.points_kept) {
+      if (area.points.size() < size) area.points.resize(size);
+      if (!convert<true>(outline.points, area.converted, area.points.data())) return false;
+    } else if (!convert(outline.points, area.converted)) {
+      return false;
+    }
     area.plan = &plan_area_steps(outline.kinds, area.own);
+    area.fill_number = fill_number;
     send_planned(*area.plan, area.converted.data(), use);
     return true;
   }
   const auto is_areas = [&] {
-    if (points_of_fill != 0 && points_of_fill == area.fill_number) {
+    if (fill_number != 0 && fill_number == area.fill_number) {
       return outline.points.size() == area.size && outline.kinds.size() == area.plan->kinds.size();
     }
-    return same_items<IntPoint>(outline.points, std::span(area.points).first(area.size)) &&
+    return area.points_kept && same_items<IntPoint>(outline.points, std::span(area.points).first(area.size)) &&
            same_items<PathKind>(outline.kinds, area.plan->kinds);
   };
   if (area.plan && is_areas()) {
@@ -324,8 +332,8 @@ bool send_converted(std::span<const IntPoint> points, std::span<const PathKind> 
   return true;
 }
 
-[[gnu::hot]] void psdv_pathout(const Outline& outline, PathUse use, uint64_t points_of_fill) {
-  if (send_within_range(outline, use, points_of_fill)) return;
+[[gnu::hot]] void psdv_pathout(const Outline& outline, PathUse use, uint64_t fill_number) {
+  if (send_within_range(outline, use, fill_number)) return;
   // The confined points are meant to lie within the range. Should one not, sending what the conversion left of earlier
   // outlines would draw the wrong shape, so the import ends with the error of a value out of range instead.
   const IntPath confined = confine_to_writer_range(outline, use);
@@ -347,8 +355,7 @@ bool send_converted(std::span<const IntPoint> points, std::span<const PathKind> 
   if (!device_state.image_fill) call_slot<cgiFillColour>(&writer, by_address(psdv_color(polygon.color)));
   call_slot<cgiBeginFigure>(&writer);
   send_fill_rule(polygon.rule, &writer);
-  psdv_pathout(polygon.outline, PathUse::kArea);
-  if (device_state.sent_area.plan) device_state.sent_area.fill_number = polygon.number;
+  psdv_pathout(polygon.outline, PathUse::kArea, polygon.number);
   call_slot<cgiEndFigure>(&writer);
 }
 

@@ -112,8 +112,9 @@ struct TobzDeviceState {
   // The last outline that a polygon sent, with its steps and its points as the writer takes them. A glyph's edge
   // follows its fill with the very same points, which then need neither the range check nor the conversion again.
   struct SentArea {
-    std::vector<IntPoint> points;  // the first `size`
+    std::vector<IntPoint> points;  // the first `size`, when they are kept
     size_t size = 0;
+    bool points_kept = false;
     std::vector<TobzPoint> converted;
     // The outline's kinds and steps: one of the planned ones, or `own` for kinds too long to be kept there. Null when
     // the outline lay beyond the writer's range.

@@ -213,4 +213,18 @@ TEST(Text, AGlyphsEdgeFollowsItsFill) {
   }
 }
 
+// A stroke after a glyph goes out with its own points, though the last area that the device kept the points of was
+// the same shape, and the glyph's fill has as many points of the same kinds.
+TEST(Text, AStrokeAfterAGlyphKeepsItsOwnPoints) {
+  TestHost host;
+  const std::string font =
+      "/T " + type1_font("/a " + charstring("0 30 hsbw 0 0 rmoveto 20 0 rlineto 0 20 rlineto closepath endchar")) +
+      "definefont setfont ";
+  const std::string shape = "0 0 moveto 9 0 lineto 9 9 lineto closepath ";
+  const Lines lines =
+      host.draw(font + shape + "gsave fill grestore stroke 72 72 moveto (a) show " + shape + "stroke", {"Polyline"});
+  const std::string own = "Polyline 0,0 9,0 9,9 0,0", glyph = "Polyline 72,72 92,72 92,92 72,72";
+  EXPECT_THAT(lines, ElementsAre(own, own, glyph, glyph, own));
+}
+
 }  // namespace
