@@ -169,20 +169,11 @@ size_t slot_of(std::span<const PathKind> kinds) {
   return static_cast<size_t>(mixed >> 40) % kPlannedSlots;
 }
 
-// The plan of an area's kinds, taken from an earlier area with the same kinds where there was one. Kinds too long to
-// be kept are planned into `own`.
-[[gnu::hot]] const TobzDeviceState::PlannedSteps& plan_area_steps(std::span<const PathKind> kinds,
-                                                                  TobzDeviceState::PlannedSteps& own) {
-  if (kinds.empty() || kinds.size() > kMostPlannedKinds) {
-    own.kinds.assign(kinds.begin(), kinds.end());
-    plan_steps(kinds, own);
-    return own;
-  }
-  std::vector<TobzDeviceState::PlannedSteps>& slots = device_state.planned_steps;
-  if (slots.empty()) slots.resize(kPlannedSlots);
-  // Each sequence may lie in its slot or in one of the three others of its group of four. The one last used is kept in
-  // its own slot, where a new one goes too, and what it replaces there moves to the last of the group.
-  const size_t at = slot_of(kinds);
+// The slot of planned_steps that holds a sequence of kinds: its own or one of the three others of its group of four,
+// whose numbers differ from its own in the two lowest bits. The one last used is kept in its own slot, where a new one
+// goes too, and what it replaces there moves to the last of the group.
+TobzDeviceState::PlannedSteps& plan_in_slots(std::span<const PathKind> kinds,
+                                             std::vector<TobzDeviceState::PlannedSteps>& slots, size_t at) {
   TobzDeviceState::PlannedSteps& slot = slots[at];
   if (same_items<PathKind>(kinds, slot.kinds)) return slot;
   for (const size_t other : {at ^ 1, at ^ 2}) {
@@ -194,8 +185,37 @@ size_t slot_of(std::span<const PathKind> kinds) {
   std::swap(slot, slots[at ^ 3]);
   if (!same_items<PathKind>(kinds, slot.kinds)) {
     slot.kinds.assign(kinds.begin(), kinds.end());
+    slot.kinds_number = 0;
     plan_steps(kinds, slot);
   }
+  return slot;
+}
+
+// So many places are kept for numbered kinds: more than the glyphs that a page uses.
+constexpr size_t kNumberedSteps = 1024;
+
+// The plan of an area's kinds, taken from an earlier area with the same kinds where there was one. Kinds too long to
+// be kept are planned into `own`. A slot's number always goes with the kinds that it holds: it is set only with kinds
+// of that number, cleared when other kinds are planned there, and moves with them when slots change places.
+[[gnu::hot]] const TobzDeviceState::PlannedSteps& plan_area_steps(std::span<const PathKind> kinds,
+                                                                  uint64_t kinds_number,
+                                                                  TobzDeviceState::PlannedSteps& own) {
+  if (kinds.empty() || kinds.size() > kMostPlannedKinds) {
+    own.kinds.assign(kinds.begin(), kinds.end());
+    plan_steps(kinds, own);
+    return own;
+  }
+  std::vector<TobzDeviceState::PlannedSteps>& slots = device_state.planned_steps;
+  if (slots.empty()) slots.resize(kPlannedSlots);
+  if (kinds_number == 0) return plan_in_slots(kinds, slots, slot_of(kinds));
+  std::vector<TobzDeviceState::NumberedSteps>& numbered = device_state.numbered_steps;
+  if (numbered.empty()) numbered.resize(kNumberedSteps);
+  TobzDeviceState::NumberedSteps& last = numbered[kinds_number % kNumberedSteps];
+  if (last.kinds_number == kinds_number && slots[last.slot].kinds_number == kinds_number) return slots[last.slot];
+  const size_t at = slot_of(kinds);
+  TobzDeviceState::PlannedSteps& slot = plan_in_slots(kinds, slots, at);
+  slot.kinds_number = kinds_number;
+  last = {kinds_number, at};
   return slot;
 }
 
@@ -238,7 +258,7 @@ template <bool kCounts>
 // stroke follows a numbered fill with its very points. `fill_number` is the polygon's number for an area and the
 // line's `points_of_fill` for a stroke. Answers false when some points lie outside the writer's range, and nothing has
 // been sent.
-[[gnu::hot]] bool send_within_range(const Outline& outline, PathUse use, uint64_t fill_number) {
+[[gnu::hot]] bool send_within_range(const Outline& outline, PathUse use, uint64_t fill_number, uint64_t kinds_number) {
   TobzDeviceState::SentArea& area = device_state.sent_area;
   if (use == PathUse::kArea) {
     const size_t size = outline.points.size();
@@ -252,7 +272,7 @@ template <bool kCounts>
     } else if (!convert(outline.points, area.converted)) {
       return false;
     }
-    area.plan = &plan_area_steps(outline.kinds, area.own);
+    area.plan = &plan_area_steps(outline.kinds, kinds_number, area.own);
     area.fill_number = fill_number;
     send_planned(*area.plan, area.converted.data(), use);
     return true;
@@ -332,8 +352,8 @@ bool send_converted(std::span<const IntPoint> points, std::span<const PathKind> 
   return true;
 }
 
-[[gnu::hot]] void psdv_pathout(const Outline& outline, PathUse use, uint64_t fill_number) {
-  if (send_within_range(outline, use, fill_number)) return;
+[[gnu::hot]] void psdv_pathout(const Outline& outline, PathUse use, uint64_t fill_number, uint64_t kinds_number) {
+  if (send_within_range(outline, use, fill_number, kinds_number)) return;
   // The confined points are meant to lie within the range. Should one not, sending what the conversion left of earlier
   // outlines would draw the wrong shape, so the import ends with the error of a value out of range instead.
   const IntPath confined = confine_to_writer_range(outline, use);
@@ -355,7 +375,7 @@ bool send_converted(std::span<const IntPoint> points, std::span<const PathKind> 
   if (!device_state.image_fill) call_slot<cgiFillColour>(&writer, by_address(psdv_color(polygon.color)));
   call_slot<cgiBeginFigure>(&writer);
   send_fill_rule(polygon.rule, &writer);
-  psdv_pathout(polygon.outline, PathUse::kArea, polygon.number);
+  psdv_pathout(polygon.outline, PathUse::kArea, polygon.number, polygon.kinds_number);
   call_slot<cgiEndFigure>(&writer);
 }
 

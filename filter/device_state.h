@@ -96,11 +96,13 @@ struct TobzDeviceState {
   // The widths that the writer has answered, by font id and glyph code.
   std::vector<std::vector<std::optional<int16_t>>> measured_widths;
 
-  // The steps of an outline's kinds, and the work that sending them reports in all.
+  // The steps of an outline's kinds, and the work that sending them reports in all. `kinds_number` is that of the
+  // polygons whose kinds these are (FillPolygon), or 0.
   struct PlannedSteps {
     std::vector<PathKind> kinds;
     std::vector<OutlineStep> steps;
     int64_t work = 0;
+    uint64_t kinds_number = 0;
   };
 
   // Buffers that keep their room from one call to the next.
@@ -109,6 +111,13 @@ struct TobzDeviceState {
 
   // The steps of recent areas, found by their kinds: a page's glyphs come again and again, and their kinds with them.
   std::vector<PlannedSteps> planned_steps;
+  // Where the steps of numbered kinds were found last, by the number's remainder: a slot of planned_steps that still
+  // holds the number holds those kinds, and the kinds need neither their hash nor a comparison.
+  struct NumberedSteps {
+    uint64_t kinds_number = 0;
+    size_t slot = 0;
+  };
+  std::vector<NumberedSteps> numbered_steps;
   // The last outline that a polygon sent, with its steps and its points as the writer takes them. A glyph's edge
   // follows its fill with the very same points, which then need neither the range check nor the conversion again.
   struct SentArea {

@@ -139,6 +139,7 @@ int fill_path(FillPolygon& polygon, IntPath& points, const Path& path, Editable 
   polygon.outline = made;
   const FillRoute route = pspemchk(polygon);
   if (!needs_flattening(route)) {
+    polygon.kinds_number = placed.kinds_number;
     if (number && route == FillRoute::kDevice && has_unit_output_scale()) polygon.number = *number = next_fill_number();
     return send_fill(polygon, route, made);
   }

@@ -16,6 +16,7 @@ int fill_own_path(FillRule rule, Path& path, IntPath& points);
 struct PlacedOutline {
   Outline outline;
   Point offset;
+  uint64_t kinds_number = 0;  // as a FillPolygon's, for the outline's kinds
 };
 
 // What a fill tells a line that follows it with the same points.

@@ -107,6 +107,7 @@ int make_type1_glyph(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* gl
   if (use == GlyphUse::kWidth) return 0;
   glyph->shared = cache.outlines.place(*known, matrix);
   glyph->point_for_point = known->point_for_point;
+  glyph->kinds_number = known->kinds_number;
   return 0;
 }
 
@@ -200,6 +201,7 @@ int psgetchar(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* glyph) {
   glyph->outline.kinds.clear();
   glyph->shared.reset();
   glyph->point_for_point = false;
+  glyph->kinds_number = 0;
   // An earlier glyph of the string may have left a state without a font.
   if (!gxs->font.exists()) return fail(PSERR_INVALIDFONT);
   // What a glyph takes of the stacks, such as the call of a BuildChar or of an OtherSubr, is not the document's: each
@@ -218,10 +220,10 @@ int code_of(GlyphId id) {
   return static_cast<int>(found - names.begin());
 }
 
-[[gnu::hot]] int psglyphfill(const Outline& outline, bool point_for_point, Point origin, Path& path, IntPath& points,
-                             PolyLine& edge) {
+[[gnu::hot]] int psglyphfill(const Outline& outline, bool point_for_point, uint64_t kinds_number, Point origin,
+                             Path& path, IntPath& points, PolyLine& edge) {
   // Most outlines make their path point for point, so a fill that needs only its integer points is spared the path.
-  const PlacedOutline placed{outline, origin};
+  const PlacedOutline placed{outline, origin, kinds_number};
   const bool is_placed = point_for_point || places_point_for_point(outline);
   if (!is_placed) {
     PATH_Clear(path);

@@ -37,8 +37,11 @@ OutlineCache::Entry* OutlineCache::find(const PSObject& charstring, const FontSt
 
 OutlineCache::Entry* OutlineCache::remember(const PSObject& charstring, const CharstringState& decoded) {
   if (decoded.width_only || !decoded.repeatable) return nullptr;
-  Entry entry{decoded.len_iv, false, decoded.width, charstring.length, std::string(charstring.text()), {}, {}, 0,
+  Entry entry{decoded.len_iv, false, 0, decoded.width, charstring.length, std::string(charstring.text()), {}, {}, 0,
               decoded.outline};
+  // An entry's kinds never change, and a new entry has a number that no other kinds had.
+  static uint64_t last_kinds_number = 0;
+  entry.kinds_number = ++last_kinds_number;
   entry.point_for_point = places_point_for_point(entry.outline.outline());
   size_t size = sizeof entry + 2 * sizeof(Slot) + charstring.length + size_of(entry.outline);
   // A subroutine that was called more than once is checked once: hint replacement calls the same few again and again.

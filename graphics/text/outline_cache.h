@@ -32,7 +32,8 @@ class OutlineCache {
   // What a hit reads comes first, and the bytes it checks lie in one piece, so that a hit touches few cache lines.
   struct Entry {
     int32_t len_iv;
-    bool point_for_point;  // what places_point_for_point says of the outline, and so of every placement of it
+    bool point_for_point;   // what places_point_for_point says of the outline, and so of every placement of it
+    uint64_t kinds_number;  // for the kinds of the outline and of every placement, as FillPolygon has it
     IntPoint width;
     uint32_t charstring_length;
     std::string bytes;                                // those of the charstring, then those of each subroutine in turn
