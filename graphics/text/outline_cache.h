@@ -14,6 +14,7 @@
 #include <array>
 #include <bit>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,17 +30,26 @@ class OutlineCache {
     std::shared_ptr<IntPath> outline;
   };
 
-  // What a hit reads comes first, and the bytes it checks lie in one piece, so that a hit touches few cache lines.
+  // The number and the length of a subroutine that an entry's charstring calls.
+  struct Subr {
+    int32_t number;
+    uint32_t length;
+  };
+
+  // What a hit reads comes first, in the order that it reads it, and what it checks lies in one piece, so that a hit
+  // touches few cache lines.
   struct Entry {
     int32_t len_iv;
-    bool point_for_point;   // what places_point_for_point says of the outline, and so of every placement of it
-    uint64_t kinds_number;  // for the kinds of the outline and of every placement, as FillPolygon has it
-    IntPoint width;
     uint32_t charstring_length;
-    std::string bytes;                                // those of the charstring, then those of each subroutine in turn
-    std::vector<std::pair<int32_t, uint32_t>> subrs;  // the number and the length of each
-    std::vector<Placement> placements;
-    size_t next_placement = 0;  // the one to replace when all are taken
+    uint32_t subr_count;
+    bool point_for_point;  // what places_point_for_point says of the outline, and so of every placement of it
+    uint8_t placement_count;
+    uint8_t next_placement;  // the one to replace when all are taken
+    IntPoint width;
+    uint64_t kinds_number;  // for the kinds of the outline and of every placement, as FillPolygon has it
+    // A Subr for each subroutine, then the bytes of the charstring, then those of each subroutine in turn.
+    std::string bytes;
+    std::array<Placement, kPlacementsPerGlyph> placements;  // the first `placement_count`
     IntPath outline;
   };
 
@@ -53,7 +63,7 @@ class OutlineCache {
   // is shown asks, and nearly always finds one, so that search is inline.
   std::shared_ptr<IntPath> place(Entry& entry, const PSMatrix& matrix) {
     const std::array<uint32_t, 6> key = bits_of(matrix);
-    for (const Placement& placement : entry.placements) {
+    for (const Placement& placement : std::span(entry.placements).first(entry.placement_count)) {
       if (same_bits(placement.matrix, key)) {
         poll_bytes(size_of(*placement.outline));
         return placement.outline;
