@@ -9,6 +9,9 @@
 // the matrix, which has no translation, so the kept one is exactly what placing the outline again would give; where the
 // glyph then lands on the page is added afterwards, by the same steps as for a glyph made afresh. A placement is never
 // written once it is kept, so a glyph shares it rather than copying it, and keeps it while the cache lets it go.
+//
+// Nor are an entry's kinds, which every placement shares. So each entry is given a number that no kinds had before,
+// and a fill carries it to the device, which may know the kinds again by it.
 #pragma once
 
 #include <array>
