@@ -9,9 +9,8 @@
 // A colour as the writer takes it.
 TobzColor psdv_color(const DevColor& color);
 
-// Sends an outline as runs of lines and of curves. The `fill_number` of an area is its polygon's number, and that of
-// a stroke its line's `points_of_fill`. An area's `kinds_number` is its polygon's.
-void psdv_pathout(const Outline& outline, PathUse use, uint64_t fill_number = 0, uint64_t kinds_number = 0);
+// Sends an outline as runs of lines and of curves. A stroke's `points_of_fill` is its line's field of that name.
+void psdv_pathout(const Outline& outline, PathUse use, uint64_t points_of_fill = 0);
 
 // Sends points that have been brought within the writer's range. Answers false, having sent nothing, when one lies
 // outside it after all.
