@@ -147,7 +147,7 @@ static_assert(kPlannedSlots % 4 == 0);
 
 // The slot of a sequence of kinds, from eight of them at a time. Sequences that share a slot only replace each
 // other's steps, so whatever the kinds, each costs at most one comparison and a plan made afresh.
-size_t slot_of(std::span<const PathKind> kinds) {
+[[gnu::always_inline]] inline size_t slot_of(std::span<const PathKind> kinds) {
   uint64_t mixed = kinds.size() * kMixFactor;
   size_t at = 0;
   for (uint64_t word; at + sizeof word <= kinds.size(); at += sizeof word) {
@@ -169,33 +169,88 @@ size_t slot_of(std::span<const PathKind> kinds) {
   return static_cast<size_t>(mixed >> 40) % kPlannedSlots;
 }
 
-// The plan of an area's kinds, taken from an earlier area with the same kinds where there was one. Kinds too long to
-// be kept are planned into `own`.
-[[gnu::hot]] const TobzDeviceState::PlannedSteps& plan_area_steps(std::span<const PathKind> kinds,
-                                                                  TobzDeviceState::PlannedSteps& own) {
-  if (kinds.empty() || kinds.size() > kMostPlannedKinds) {
-    own.kinds.assign(kinds.begin(), kinds.end());
-    plan_steps(kinds, own);
-    return own;
-  }
-  std::vector<TobzDeviceState::PlannedSteps>& slots = device_state.planned_steps;
-  if (slots.empty()) slots.resize(kPlannedSlots);
-  // Each sequence may lie in its slot or in one of the three others of its group of four. The one last used is kept in
-  // its own slot, where a new one goes too, and what it replaces there moves to the last of the group.
-  const size_t at = slot_of(kinds);
+// The rest of plan_in_slots, out of line, as the kinds are nearly always found in their own slot. A slot's number,
+// where numbers are kept (TobzDeviceState::slot_numbers), changes places with it.
+[[gnu::noinline]] TobzDeviceState::PlannedSteps& plan_in_other_slots(std::span<const PathKind> kinds,
+                                                                     std::vector<TobzDeviceState::PlannedSteps>& slots,
+                                                                     size_t at) {
   TobzDeviceState::PlannedSteps& slot = slots[at];
-  if (same_items<PathKind>(kinds, slot.kinds)) return slot;
+  std::vector<uint64_t>& numbers = device_state.slot_numbers;
+  const auto trade = [&](size_t other) {
+    std::swap(slot, slots[other]);
+    if (!numbers.empty()) std::swap(numbers[at], numbers[other]);
+  };
   for (const size_t other : {at ^ 1, at ^ 2}) {
     if (same_items<PathKind>(kinds, slots[other].kinds)) {
-      std::swap(slot, slots[other]);
+      trade(other);
       return slot;
     }
   }
-  std::swap(slot, slots[at ^ 3]);
+  trade(at ^ 3);
   if (!same_items<PathKind>(kinds, slot.kinds)) {
     slot.kinds.assign(kinds.begin(), kinds.end());
+    if (!numbers.empty()) numbers[at] = 0;
     plan_steps(kinds, slot);
   }
+  return slot;
+}
+
+// The slot of planned_steps that holds a sequence of kinds: its own or one of the three others of its group of four,
+// whose numbers differ from its own in the two lowest bits. The one last used is kept in its own slot, where a new one
+// goes too, and what it replaces there moves to the last of the group.
+[[gnu::always_inline]] inline TobzDeviceState::PlannedSteps& plan_in_slots(
+    std::span<const PathKind> kinds, std::vector<TobzDeviceState::PlannedSteps>& slots, size_t at) {
+  TobzDeviceState::PlannedSteps& slot = slots[at];
+  return same_items<PathKind>(kinds, slot.kinds) ? slot : plan_in_other_slots(kinds, slots, at);
+}
+
+// So many places are kept for numbered kinds: more than the glyphs that a page uses.
+constexpr size_t kNumberedSteps = 1024;
+
+// Kinds that are not kept in slots, and the slots themselves before their first use.
+[[gnu::always_inline]] inline std::vector<TobzDeviceState::PlannedSteps>* planned_slots(
+    std::span<const PathKind> kinds) {
+  if (kinds.empty() || kinds.size() > kMostPlannedKinds) return nullptr;
+  std::vector<TobzDeviceState::PlannedSteps>& slots = device_state.planned_steps;
+  if (slots.empty()) slots.resize(kPlannedSlots);
+  return &slots;
+}
+
+[[gnu::always_inline]] inline const TobzDeviceState::PlannedSteps& plan_own_steps(std::span<const PathKind> kinds,
+                                                                                  TobzDeviceState::PlannedSteps& own) {
+  own.kinds.assign(kinds.begin(), kinds.end());
+  plan_steps(kinds, own);
+  return own;
+}
+
+// The plan of an area's kinds, taken from an earlier area with the same kinds where there was one. Kinds too long to
+// be kept are planned into `own`.
+[[gnu::always_inline]] inline const TobzDeviceState::PlannedSteps& plan_area_steps(std::span<const PathKind> kinds,
+                                                                                   TobzDeviceState::PlannedSteps& own) {
+  std::vector<TobzDeviceState::PlannedSteps>* const slots = planned_slots(kinds);
+  return slots ? plan_in_slots(kinds, *slots, slot_of(kinds)) : plan_own_steps(kinds, own);
+}
+
+// The same for kinds that have a number: where the number was found last, if that slot still holds it, or else the
+// slot of the kinds, which takes the number. A slot's number always goes with the kinds that it holds: it is set only
+// with kinds of that number, cleared when other kinds are planned there, and moves with them when slots change places.
+[[gnu::hot]] const TobzDeviceState::PlannedSteps& plan_numbered_steps(std::span<const PathKind> kinds,
+                                                                      uint64_t kinds_number,
+                                                                      TobzDeviceState::PlannedSteps& own) {
+  std::vector<TobzDeviceState::PlannedSteps>* const slots = planned_slots(kinds);
+  if (!slots) return plan_own_steps(kinds, own);
+  std::vector<uint64_t>& numbers = device_state.slot_numbers;
+  std::vector<TobzDeviceState::NumberedSteps>& numbered = device_state.numbered_steps;
+  if (numbered.empty()) {
+    numbers.resize(kPlannedSlots);
+    numbered.resize(kNumberedSteps);
+  }
+  TobzDeviceState::NumberedSteps& last = numbered[kinds_number % kNumberedSteps];
+  if (last.kinds_number == kinds_number && numbers[last.slot] == kinds_number) return (*slots)[last.slot];
+  const size_t at = slot_of(kinds);
+  TobzDeviceState::PlannedSteps& slot = plan_in_slots(kinds, *slots, at);
+  numbers[at] = kinds_number;
+  last = {kinds_number, at};
   return slot;
 }
 
@@ -234,14 +289,17 @@ template <bool kCounts>
 }
 
 // A stroke with the points of the last area takes that area's conversion and steps. They are compared unless the
-// stroke's line says that they are those of the fill that sent the area. Answers false when some points lie outside
-// the writer's range, and nothing has been sent.
-[[gnu::hot]] bool send_within_range(const Outline& outline, PathUse use, uint64_t points_of_fill) {
+// stroke's line says that they are those of the fill that sent the area. Only an area without a number keeps its
+// points to be compared: no other stroke follows a numbered fill with its very points. (An empty stroke may match
+// the empty points kept of a numbered fill; whichever runs it takes, it draws nothing.) Answers false when some points
+// lie outside the writer's range, and nothing has been sent.
+[[gnu::always_inline]] inline bool send_within_range(const Outline& outline, PathUse use, uint64_t points_of_fill) {
   TobzDeviceState::SentArea& area = device_state.sent_area;
   if (use == PathUse::kArea) {
     const size_t size = outline.points.size();
     if (area.points.size() < size) area.points.resize(size);
     area.size = size;
+    area.kept = size;
     area.plan = nullptr;
     area.fill_number = 0;
     if (!convert<true>(outline.points, area.converted, area.points.data())) return false;
@@ -253,7 +311,7 @@ template <bool kCounts>
     if (points_of_fill != 0 && points_of_fill == area.fill_number) {
       return outline.points.size() == area.size && outline.kinds.size() == area.plan->kinds.size();
     }
-    return same_items<IntPoint>(outline.points, std::span(area.points).first(area.size)) &&
+    return same_items<IntPoint>(outline.points, std::span(area.points).first(area.kept)) &&
            same_items<PathKind>(outline.kinds, area.plan->kinds);
   };
   if (area.plan && is_areas()) {
@@ -307,6 +365,28 @@ void send_clip_regions(const ClipRequest& clip) {
   if (rest) send_clip_rectangle(*rest);
 }
 
+// Sends what lies outside the writer's range, confined to it, as psdv_pathout does.
+void send_confined(const Outline& outline, PathUse use) {
+  const IntPath confined = confine_to_writer_range(outline, use);
+  if (!send_converted(confined.points, confined.kinds, use)) report_and_abort(VEK_ERROR_WRITER_VALUE);
+}
+
+// The area of a numbered fill, which its line follows with the very same points. They are not kept, as the line
+// compares none, and its kinds are known by their number where they have one.
+[[gnu::hot]] void send_numbered_area(const FillPolygon& polygon) {
+  const Outline& outline = polygon.outline;
+  TobzDeviceState::SentArea& area = device_state.sent_area;
+  area.size = outline.points.size();
+  area.kept = 0;
+  area.plan = nullptr;
+  area.fill_number = 0;
+  if (!convert(outline.points, area.converted)) return send_confined(outline, PathUse::kArea);
+  area.plan = polygon.kinds_number ? &plan_numbered_steps(outline.kinds, polygon.kinds_number, area.own)
+                                   : &plan_area_steps(outline.kinds, area.own);
+  area.fill_number = polygon.number;
+  send_planned(*area.plan, area.converted.data(), PathUse::kArea);
+}
+
 }  // namespace
 
 [[gnu::hot]] TobzColor psdv_color(const DevColor& color) {
@@ -347,8 +427,11 @@ bool send_converted(std::span<const IntPoint> points, std::span<const PathKind> 
   if (!device_state.image_fill) call_slot<cgiFillColour>(&writer, by_address(psdv_color(polygon.color)));
   call_slot<cgiBeginFigure>(&writer);
   send_fill_rule(polygon.rule, &writer);
-  psdv_pathout(polygon.outline, PathUse::kArea);
-  if (device_state.sent_area.plan) device_state.sent_area.fill_number = polygon.number;
+  if (polygon.number != 0) {
+    send_numbered_area(polygon);
+  } else {
+    psdv_pathout(polygon.outline, PathUse::kArea);
+  }
   call_slot<cgiEndFigure>(&writer);
 }
 

@@ -109,11 +109,21 @@ struct TobzDeviceState {
 
   // The steps of recent areas, found by their kinds: a page's glyphs come again and again, and their kinds with them.
   std::vector<PlannedSteps> planned_steps;
+  // Once polygons with numbered kinds have come (FillPolygon), the number of the kinds in each of those slots, or 0.
+  std::vector<uint64_t> slot_numbers;
+  // Where the steps of numbered kinds were found last, by the number's remainder: a slot of planned_steps that still
+  // holds the number holds those kinds, and the kinds need neither their hash nor a comparison.
+  struct NumberedSteps {
+    uint64_t kinds_number = 0;
+    size_t slot = 0;
+  };
+  std::vector<NumberedSteps> numbered_steps;
   // The last outline that a polygon sent, with its steps and its points as the writer takes them. A glyph's edge
   // follows its fill with the very same points, which then need neither the range check nor the conversion again.
   struct SentArea {
-    std::vector<IntPoint> points;  // the first `size`
+    std::vector<IntPoint> points;  // the first `kept`
     size_t size = 0;
+    size_t kept = 0;  // `size` for an area without a number, whose points a stroke compares; 0 for any other
     std::vector<TobzPoint> converted;
     // The outline's kinds and steps: one of the planned ones, or `own` for kinds too long to be kept there. Null when
     // the outline lay beyond the writer's range.

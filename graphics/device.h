@@ -195,6 +195,9 @@ struct FillPolygon {
   Outline outline = {};
   // A number of its own for a fill whose points a line may follow with, or 0. No two fills have the same.
   uint64_t number = 0;
+  // A number for the outline's sequence of kinds, or 0. Outlines with the same number have the very same kinds, and a
+  // number is never given to other kinds, so a device that planned its work by the kinds may know them again by it.
+  uint64_t kinds_number = 0;
 };
 
 constexpr int kEncodingSize = 256;

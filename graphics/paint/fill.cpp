@@ -81,17 +81,15 @@ int take_fill_color(FillPolygon& polygon, bool& paints, IsEmpty is_empty, bool* 
 // The device takes a polygon's points as the path made them only by its own route, and only when it draws curves.
 bool needs_flattening(FillRoute route) { return route != FillRoute::kDevice || !gxc->has(DCAP_POLY_CURVES); }
 
-[[gnu::hot]] int send_points(FillPolygon& polygon, FillRoute route, IntPath& points,
-                             std::span<const PathAttachment> attachments) {
-  polygon.outline = {points.points, points.kinds, attachments};
+[[gnu::hot]] int send_points(FillPolygon& polygon, FillRoute route, const Outline& outline) {
+  polygon.outline = outline;
   return route == FillRoute::kDevice ? psplyout(polygon) : pspoly(polygon, route);
 }
 
-// Sends a copy of `points`, out of line, so that the common route without one needs no room for it.
-[[gnu::noinline]] int send_copy(FillPolygon& polygon, FillRoute route, const IntPath& points,
-                                std::span<const PathAttachment> attachments) {
-  IntPath rescaled = points;
-  return send_points(polygon, route, rescaled, attachments);
+// Sends a copy of the outline's points, out of line, so that the common route without one needs no room for it.
+[[gnu::noinline]] int send_copy(FillPolygon& polygon, FillRoute route, const Outline& outline) {
+  std::vector<IntPoint> rescaled(outline.points.begin(), outline.points.end());
+  return send_points(polygon, route, {rescaled, outline.kinds, outline.attachments});
 }
 
 bool has_unit_output_scale() {
@@ -104,21 +102,21 @@ uint64_t next_fill_number() {
   return ++last;
 }
 
-// Sends the polygon made of `points`. The device's rescale rewrites the points that it is sent, so when it would change
-// them the device is sent a copy, and `points` stay as they were made for whatever the caller draws of them next.
-[[gnu::hot]] int send_fill(FillPolygon& polygon, FillRoute route, IntPath& points,
-                           std::span<const PathAttachment> attachments) {
+// Sends the polygon of an outline that was made for it. The device's rescale rewrites the points that it is sent, so
+// when it would change them the device is sent a copy, and the points stay as they were made for whatever the caller
+// draws of them next.
+[[gnu::hot]] int send_fill(FillPolygon& polygon, FillRoute route, const Outline& outline) {
   if (!has_unit_output_scale()) {
-    return send_copy(polygon, route, points, attachments);
+    return send_copy(polygon, route, outline);
   }
-  return send_points(polygon, route, points, attachments);
+  return send_points(polygon, route, outline);
 }
 
 // Flattens and closes `path` in place for a route that needs it, and sends the points made of it again.
 int send_flattened(FillPolygon& polygon, FillRoute route, Path& path, IntPath& points) {
   if (reduce_to_polygons(path)) return 1;
   copy_int_path(path, points);
-  return send_fill(polygon, route, points, path.attachments);
+  return send_fill(polygon, route, {points.points, points.kinds, path.attachments});
 }
 
 // Fills a path, making its points in `points`. `editable` gives the path to flatten if the route needs it: the path
@@ -129,23 +127,27 @@ int fill_path(FillPolygon& polygon, IntPath& points, const Path& path, Editable 
   polygon.outline = points.outline();
   const FillRoute route = pspemchk(polygon);
   if (needs_flattening(route)) return send_flattened(polygon, route, editable(), points);
-  return send_fill(polygon, route, points, path.attachments);
+  return send_fill(polygon, route, {points.points, points.kinds, path.attachments});
 }
 
 // Fills a placed outline from its integer points alone, making its path in `path` only when the route needs it
-// flattened. The outline has no attachments. Given a `number`, a fill that sends the device `points` as they are gets
-// a number of its own there.
+// flattened. The outline has no attachments. The points that it sends are made in `points`, and `made` says which they
+// are. Given a `number`, a fill that sends the device those points as they are gets a number of its own there.
 [[gnu::hot]] int fill_placed(FillPolygon& polygon, const PlacedOutline& placed, Path& path, IntPath& points,
-                             uint64_t* number) {
-  copy_int_placed(placed.outline, placed.offset, points);
-  polygon.outline = points.outline();
+                             Outline& made, uint64_t* number) {
+  made = place_int_points(placed.outline, placed.offset, points.points);
+  polygon.outline = made;
   const FillRoute route = pspemchk(polygon);
   if (!needs_flattening(route)) {
+    polygon.kinds_number = placed.kinds_number;
     if (number && route == FillRoute::kDevice && has_unit_output_scale()) polygon.number = *number = next_fill_number();
-    return send_fill(polygon, route, points, {});
+    return send_fill(polygon, route, made);
   }
+  made = {};
   PATH_Clear(path);
-  return append_outline(path, placed.outline, placed.offset) || send_flattened(polygon, route, path, points);
+  if (append_outline(path, placed.outline, placed.offset) || send_flattened(polygon, route, path, points)) return 1;
+  made = points.outline();
+  return 0;
 }
 
 }  // namespace
@@ -167,7 +169,11 @@ int fill_own_path(FillRule rule, Path& path, IntPath& points) {
   // Only with a plain colour does nothing of the document's run before the line, which could draw other areas.
   const bool tells_line = line && paints && is_plain;
   if (tells_line) line->plain_color = polygon.color;
-  return paints && fill_placed(polygon, placed, path, points, tells_line ? &line->number : nullptr);
+  Outline made;
+  if (!paints) return 0;
+  const int failed = fill_placed(polygon, placed, path, points, made, tells_line ? &line->number : nullptr);
+  if (line) line->points = made;
+  return failed;
 }
 
 int psfill(FillRule rule, Path* own_path) {

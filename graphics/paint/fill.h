@@ -16,16 +16,20 @@ int fill_own_path(FillRule rule, Path& path, IntPath& points);
 struct PlacedOutline {
   Outline outline;
   Point offset;
+  uint64_t kinds_number = 0;  // as a FillPolygon's, for the outline's kinds
 };
 
 // What a fill tells a line that follows it with the same points.
 struct FillForLine {
   std::optional<DevColor> plain_color;  // the colour that the fill painted in, if that was plain, as paint_color says
   uint64_t number = 0;                  // with a plain colour, the fill's own number if the device got `points` so
+  Outline points;                       // the points that the fill made, as they were made, if it made any
 };
 
-// Fills the path that `placed` makes, as fill_own_path does. The path is made in `path` only when the fill needs more
-// than its integer points. A `line`, where one is given, learns what the fill can tell it.
+// Fills the path that `placed` makes, as fill_own_path does, with its points made in room that `points` keeps: they
+// are its first points, and their kinds those of the outline, unless the route needs the path flattened. The path is
+// made in `path` only when the fill needs more than its integer points. A `line`, where one is given, learns what the
+// fill can tell it.
 int fill_placed_outline(FillRule rule, const PlacedOutline& placed, Path& path, IntPath& points,
                         FillForLine* line = nullptr);
 

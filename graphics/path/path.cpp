@@ -27,7 +27,7 @@ constexpr float kWeedTolerance = 1e-6f;
 void poll_pass(const Path& path) { poll_bytes(path.points.size() * sizeof(PathPoint)); }
 
 #if defined(__x86_64__)
-// The single-precision steps of copy_int_placed for the four points at `from`, put at `to`, on a processor that can.
+// The single-precision steps of place_int_points for the four points at `from`, put at `to`, on a processor that can.
 __attribute__((target("avx2"))) inline void place_four(const IntPoint* from, IntPoint* to, __m256 shift) {
   const __m256 sum =
       _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from))), shift);
@@ -371,21 +371,19 @@ void copy_int_path(const Path& path, IntPath& copy) {
 }
 
 // Not marked hot with the rest of a glyph's route: laid out so, its loops branch worse.
-void copy_int_placed(const Outline& outline, Point offset, IntPath& copy) {
+Outline place_int_points(const Outline& outline, Point offset, std::vector<IntPoint>& room) {
   // The same steps as append_outline and then copy_int_path: each point is placed in single precision and truncated.
-  // The points are placed as they are copied, in one pass. Room that the copy lacks is first made of the points that
-  // go there, as that costs less than making it of zeros.
+  // The points are placed in one pass. The room only grows, so that the glyphs of a page, which it soon holds, are
+  // placed into it without first filling it or copying their kinds.
   poll_bytes(outline.points.size() * sizeof(PathPoint));
-  copy.kinds.assign(outline.kinds.begin(), outline.kinds.end());
-  const size_t kept = std::min(copy.points.size(), outline.points.size());
-  copy.points.resize(kept);
-  copy.points.insert(copy.points.end(), outline.points.begin() + static_cast<ptrdiff_t>(kept), outline.points.end());
+  if (room.size() < outline.points.size()) room.resize(outline.points.size());
+  const Outline placed{std::span(room).first(outline.points.size()), outline.kinds};
   const IntPoint* from = outline.points.data();
   const IntPoint* const end = from + outline.points.size();
-  IntPoint* to = copy.points.data();
+  IntPoint* to = room.data();
   if (!std::isfinite(offset.x) || !std::isfinite(offset.y)) {
     for (; from != end; ++from, ++to) *to = truncated(without_nan(offset + to_point(*from)));
-    return;
+    return placed;
   }
   // A finite offset and a whole number make no NaN, so truncation needs only its bounds.
   const auto place = [offset](IntPoint point) -> IntPoint {
@@ -413,4 +411,5 @@ void copy_int_placed(const Outline& outline, Point offset, IntPath& copy) {
   }
 #endif
   if (from != end) *to = place(*from);
+  return placed;
 }

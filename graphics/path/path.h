@@ -127,8 +127,10 @@ IntPath PATH_ReturnIntPath(const Path& path, int first = 0, int count = 0);
 // The integer copy of all points, made in room that the copy already has.
 void copy_int_path(const Path& path, IntPath& copy);
 
-// The integer copy of the path that append_outline would make of such an outline on an empty path, without the path.
-void copy_int_placed(const Outline& outline, Point offset, IntPath& copy);
+// The integer points of the path that append_outline would make of such an outline on an empty path, without the path,
+// made in the first of `room`, which grows to hold them and keeps whatever lies beyond them. Answers those points with
+// the outline's own kinds, which are those that the path would have.
+Outline place_int_points(const Outline& outline, Point offset, std::vector<IntPoint>& room);
 
 // Gives back the storage of an integer copy before its scope ends.
 inline void PATH_FreeIntPath(IntPath& copy) { copy = {}; }

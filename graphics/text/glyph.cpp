@@ -107,6 +107,7 @@ int make_type1_glyph(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* gl
   if (use == GlyphUse::kWidth) return 0;
   glyph->shared = cache.outlines.place(*known, matrix);
   glyph->point_for_point = known->point_for_point;
+  glyph->kinds_number = known->kinds_number;
   return 0;
 }
 
@@ -178,15 +179,16 @@ int make_glyph(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* glyph) {
   } else if (paint_color(&line.color)) {
     return 1;
   }
-  if (points.points.empty()) {
+  line.outline = fill.points;
+  if (line.outline.points.empty()) {
     line.points_of_fill = 0;
     if (placed) {
-      copy_int_placed(placed->outline, placed->offset, points);
+      line.outline = place_int_points(placed->outline, placed->offset, points.points);
     } else {
       copy_int_path(path, points);
+      line.outline = points.outline();
     }
   }
-  line.outline = points.outline();
   return pslinout(line);
 }
 
@@ -199,6 +201,7 @@ int psgetchar(GlyphId id, GlyphUse use, const PSMatrix& matrix, Glyph* glyph) {
   glyph->outline.kinds.clear();
   glyph->shared.reset();
   glyph->point_for_point = false;
+  glyph->kinds_number = 0;
   // An earlier glyph of the string may have left a state without a font.
   if (!gxs->font.exists()) return fail(PSERR_INVALIDFONT);
   // What a glyph takes of the stacks, such as the call of a BuildChar or of an OtherSubr, is not the document's: each
@@ -217,24 +220,26 @@ int code_of(GlyphId id) {
   return static_cast<int>(found - names.begin());
 }
 
-[[gnu::hot]] int psglyphfill(const Outline& outline, bool point_for_point, Point origin, Path& path, IntPath& points,
-                             PolyLine& edge) {
+[[gnu::hot]] int psglyphfill(const Outline& outline, bool point_for_point, uint64_t kinds_number, Point origin,
+                             Path& path, IntPath& points, PolyLine& edge) {
   // Most outlines make their path point for point, so a fill that needs only its integer points is spared the path.
-  const PlacedOutline placed{outline, origin};
+  const PlacedOutline placed{outline, origin, kinds_number};
   const bool is_placed = point_for_point || places_point_for_point(outline);
   if (!is_placed) {
     PATH_Clear(path);
     if (append_outline(path, outline, origin)) return 1;
   }
   if (gxs->no_paint) return 0;
-  points.points.clear();
-  points.kinds.clear();
   const ScopedValue filling(psc->glyph_fill, 1);
   // A plain colour stays as the fill took it, since nothing of the document's runs before the edge takes it again.
   FillForLine fill;
-  if (is_placed ? fill_placed_outline(FillRule::kNonzero, placed, path, points, &fill)
-                : fill_own_path(FillRule::kNonzero, path, points)) {
-    return 1;
+  if (is_placed) {
+    if (fill_placed_outline(FillRule::kNonzero, placed, path, points, &fill)) return 1;
+  } else {
+    points.points.clear();
+    points.kinds.clear();
+    if (fill_own_path(FillRule::kNonzero, path, points)) return 1;
+    fill.points = points.outline();
   }
   return !psc->no_glyph_outline && draw_glyph_edge(is_placed ? &placed : nullptr, path, points, fill, edge);
 }

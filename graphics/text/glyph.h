@@ -26,6 +26,8 @@ struct Glyph {
   // Set when the outline is known to make its path point for point (places_point_for_point), as a remembered one is;
   // otherwise the fill finds out.
   bool point_for_point = false;
+  // A remembered outline's number for its kinds, as a FillPolygon carries it, or 0.
+  uint64_t kinds_number = 0;
 
   // The outline, wherever it is held.
   Outline placed_outline() { return shared ? shared->outline() : outline.outline(); }
@@ -39,8 +41,8 @@ int code_of(GlyphId id);
 
 // Fills the path of a glyph's outline put at its origin, and draws the thinnest line around it so that fine strokes do
 // not drop out. `path` is room for the path, which is made there when the fill needs it, and `points` room for the
-// integer points that the fill and the line share. `point_for_point` is the glyph's flag of that name. `edge` is a
-// line of the default style that is kept for the glyphs of many strings, as making one takes longer than drawing some
-// glyphs; each glyph gives it its own colour and points.
-int psglyphfill(const Outline& outline, bool point_for_point, Point origin, Path& path, IntPath& points,
-                PolyLine& edge);
+// integer points that the fill and the line share. `point_for_point` and `kinds_number` are the glyph's fields of those
+// names. `edge` is a line of the default style that is kept for the glyphs of many strings, as making one takes longer
+// than drawing some glyphs; each glyph gives it its own colour and points.
+int psglyphfill(const Outline& outline, bool point_for_point, uint64_t kinds_number, Point origin, Path& path,
+                IntPath& points, PolyLine& edge);

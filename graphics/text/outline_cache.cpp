@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <utility>
 
 #include "graphics/path/geometry.h"
@@ -12,17 +13,10 @@ namespace {
 // Room for some thousand glyphs. When it is used up, the cache starts again.
 constexpr size_t kCacheSize = 2 << 20;
 
-bool has_bytes(const PSObject& object, std::string_view bytes) {
-  poll_bytes(bytes.size());
-  return object.type == PSTYPE_STRING && object.text() == bytes;
+bool has_bytes(const PSObject& object, const char* bytes, uint32_t length) {
+  return object.type == PSTYPE_STRING && object.length == length &&
+         (length == 0 || std::memcmp(object.storage(), bytes, length) == 0);
 }
-
-std::array<uint32_t, 6> bits_of(const PSMatrix& m) {
-  return {std::bit_cast<uint32_t>(m.a), std::bit_cast<uint32_t>(m.b),  std::bit_cast<uint32_t>(m.c),
-          std::bit_cast<uint32_t>(m.d), std::bit_cast<uint32_t>(m.tx), std::bit_cast<uint32_t>(m.ty)};
-}
-
-size_t size_of(const IntPath& outline) { return outline.points.size() * (sizeof(IntPoint) + sizeof(PathKind)); }
 
 }  // namespace
 
@@ -31,34 +25,48 @@ OutlineCache::Entry* OutlineCache::find(const PSObject& charstring, const FontSt
   const Slot& slot = slot_of(charstring.storage());
   if (!slot.key) return nullptr;
   Entry& entry = *slot.entry;
-  const char* bytes = entry.bytes.data();
-  if (entry.len_iv != font.len_iv || !has_bytes(charstring, {bytes, entry.charstring_length})) return nullptr;
+  if (entry.len_iv != font.len_iv) return nullptr;
+  poll_bytes(entry.bytes.size());
+  const char* subr = entry.bytes.data();
+  const char* bytes = subr + entry.subr_count * sizeof(Subr);
+  if (!has_bytes(charstring, bytes, entry.charstring_length)) return nullptr;
   bytes += entry.charstring_length;
-  for (const auto& [number, length] : entry.subrs) {
-    if (!font.subrs.holds_range(number, 1) || !has_bytes(font.subrs.elements()[number], {bytes, length}))
+  for (uint32_t i = 0; i < entry.subr_count; ++i, subr += sizeof(Subr)) {
+    Subr called;
+    std::memcpy(&called, subr, sizeof called);
+    if (!font.subrs.holds_range(called.number, 1) ||
+        !has_bytes(font.subrs.elements()[called.number], bytes, called.length)) {
       return nullptr;
-    bytes += length;
+    }
+    bytes += called.length;
   }
   return &entry;
 }
 
 OutlineCache::Entry* OutlineCache::remember(const PSObject& charstring, const CharstringState& decoded) {
   if (decoded.width_only || !decoded.repeatable) return nullptr;
-  Entry entry{decoded.len_iv, false, decoded.width, charstring.length, std::string(charstring.text()), {}, {}, 0,
-              decoded.outline};
+  Entry entry{decoded.len_iv, charstring.length, 0, false, 0, 0, decoded.width, 0, {}, {}, decoded.outline};
+  // An entry's kinds never change, and a new entry has a number that no other kinds had.
+  static uint64_t last_kinds_number = 0;
+  entry.kinds_number = ++last_kinds_number;
   entry.point_for_point = places_point_for_point(entry.outline.outline());
   size_t size = sizeof entry + 2 * sizeof(Slot) + charstring.length + size_of(entry.outline);
   // A subroutine that was called more than once is checked once: hint replacement calls the same few again and again.
   std::vector<int32_t> numbers = decoded.called_subrs;
   std::ranges::sort(numbers);
   numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  std::string subr_bytes;
   for (const int32_t number : numbers) {
     const PSObject& subr = decoded.subrs.elements()[number];
     if (subr.type != PSTYPE_STRING) return nullptr;  // an OtherSubr has replaced it since
-    size += sizeof entry.subrs.front() + subr.length;
-    entry.subrs.emplace_back(number, subr.length);
-    entry.bytes += subr.text();
+    size += sizeof(Subr) + subr.length;
+    const Subr called{number, subr.length};
+    entry.bytes.append(reinterpret_cast<const char*>(&called), sizeof called);
+    subr_bytes += subr.text();
   }
+  entry.subr_count = static_cast<uint32_t>(numbers.size());
+  entry.bytes += charstring.text();
+  entry.bytes += subr_bytes;
   if (size_ + size > kCacheSize) {
     slots_.clear();
     shift_ = 64;
@@ -92,25 +100,20 @@ void OutlineCache::grow() {
   }
 }
 
-std::shared_ptr<IntPath> OutlineCache::place(Entry& entry, const PSMatrix& matrix) {
-  const std::array<uint32_t, 6> key = bits_of(matrix);
-  const auto known = std::ranges::find(entry.placements, key, &Placement::matrix);
-  if (known != entry.placements.end()) {
-    poll_bytes(size_of(*known->outline));
-    return known->outline;
-  }
+[[gnu::noinline]] std::shared_ptr<IntPath> OutlineCache::place_anew(Entry& entry, const PSMatrix& matrix,
+                                                                    const std::array<uint32_t, 6>& key) {
   auto placed = std::make_shared<IntPath>();
   place_outline(matrix, entry.outline, placed.get());
   const size_t size = sizeof(Placement) + size_of(*placed);
   // Rather than drop every glyph for the sake of one more placement, this one is not kept.
   if (size_ + size > kCacheSize) return placed;
   size_ += size;
-  if (entry.placements.size() < kPlacementsPerGlyph) {
-    entry.placements.push_back({key, placed});
+  if (entry.placement_count < kPlacementsPerGlyph) {
+    entry.placements[entry.placement_count++] = {key, placed};
     return placed;
   }
   Placement& replaced = entry.placements[entry.next_placement];
-  entry.next_placement = (entry.next_placement + 1) % kPlacementsPerGlyph;
+  entry.next_placement = static_cast<uint8_t>((entry.next_placement + 1) % kPlacementsPerGlyph);
   size_ -= sizeof(Placement) + size_of(*replaced.outline);
   replaced = {key, placed};
   return placed;

@@ -134,7 +134,7 @@ int show_glyphs(const std::optional<Spacing>& spacing, Bytes string, const char*
     if (move_to(position)) return 1;
     const Outline outline = glyph.placed_outline();
     if (outline.points.empty()) continue;
-    if (psglyphfill(outline, glyph.point_for_point, origin, path, points, edge)) return 1;
+    if (psglyphfill(outline, glyph.point_for_point, glyph.kinds_number, origin, path, points, edge)) return 1;
   }
   return 0;
 }

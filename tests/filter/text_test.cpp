@@ -6,6 +6,7 @@ namespace {
 using testing::Contains;
 using testing::ElementsAre;
 using testing::IsEmpty;
+using testing::SizeIs;
 using testing::StartsWith;
 
 // /key /font code /glyph reencode
@@ -211,6 +212,42 @@ TEST(Text, AGlyphsEdgeFollowsItsFill) {
     }
     EXPECT_EQ(lines, both) << colour;
   }
+}
+
+// A stroke after a glyph goes out with its own points, though the last area that the device kept the points of was
+// the same shape, and the glyph's fill has as many points of the same kinds.
+TEST(Text, AStrokeAfterAGlyphKeepsItsOwnPoints) {
+  TestHost host;
+  const std::string font =
+      "/T " + type1_font("/a " + charstring("0 30 hsbw 0 0 rmoveto 20 0 rlineto 0 20 rlineto closepath endchar")) +
+      "definefont setfont ";
+  const std::string shape = "0 0 moveto 9 0 lineto 9 9 lineto closepath ";
+  const Lines lines =
+      host.draw(font + shape + "gsave fill grestore stroke 72 72 moveto (a) show " + shape + "stroke", {"Polyline"});
+  const std::string own = "Polyline 0,0 9,0 9,9 0,0", glyph = "Polyline 72,72 92,72 92,92 72,72";
+  EXPECT_THAT(lines, ElementsAre(own, own, glyph, glyph, own));
+}
+
+// A glyph shown again goes out with its own runs, though the device planned other kinds where it planned the glyph's.
+// The glyph's kinds (a moveto and six linetos) and those of the two fills between (72 and 77 linetos) take the same
+// room for their plans, so the second fill is planned where the glyph's plan lay after the first.
+TEST(Text, AGlyphShownAgainAfterOtherKindsKeepsItsRuns) {
+  TestHost host;
+  const std::string font =
+      "/T " +
+      type1_font("/a " + charstring("0 30 hsbw 0 0 rmoveto 10 0 rlineto 0 10 rlineto -5 5 rlineto -5 -5 rlineto "
+                                    "-3 -3 rlineto closepath endchar")) +
+      "definefont setfont ";
+  const auto fill = [](int linetos) {
+    return "0 0 moveto 1 1 " + std::to_string(linetos - 1) + " { dup lineto } for closepath fill ";
+  };
+  const Lines lines = host.draw(font + "72 72 moveto (a) show " + fill(72) + fill(77) + "72 172 moveto (a) show",
+                                {"BeginFigure", "Polyline"});
+  const std::string first = "Polyline 72,72 82,72 82,82 77,87 72,82 69,79 72,72",
+                    again = "Polyline 72,172 82,172 82,182 77,187 72,182 69,179 72,172";
+  ASSERT_THAT(lines, SizeIs(10));
+  EXPECT_THAT(last(3, lines), ElementsAre("BeginFigure", again, again));
+  EXPECT_EQ(lines[1], first);
 }
 
 }  // namespace

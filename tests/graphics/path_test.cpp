@@ -116,11 +116,18 @@ TEST(Paths, PlaceOutlinesAsTheirPathsWouldBe) {
                                  Point{-0.25f, 0.25f}, Point{2147483520.0f, -2147483904.0f}}) {
         const Ref<Path> path = PATH_New();
         ASSERT_EQ(append_outline(*path, outline, offset), 0);
-        IntPath made, placed;
+        IntPath made;
         copy_int_path(*path, made);
-        copy_int_placed(outline, offset, placed);
-        EXPECT_EQ(placed.points, made.points) << count << " " << offset.x;
-        EXPECT_EQ(placed.kinds, made.kinds);
+        // The room keeps what lies beyond the points placed into it.
+        std::vector<IntPoint> room(count + 2, IntPoint{-9, 9});
+        const Outline placed = place_int_points(outline, offset, room);
+        EXPECT_EQ(std::vector(placed.points.begin(), placed.points.end()), made.points) << count << " " << offset.x;
+        EXPECT_EQ(std::vector(placed.kinds.begin(), placed.kinds.end()), made.kinds);
+        EXPECT_EQ(placed.points.data(), room.data());
+        EXPECT_THAT(std::span(room).last(2), testing::Each(IntPoint{-9, 9}));
+        std::vector<IntPoint> small(1);
+        EXPECT_EQ(place_int_points(outline, offset, small).points.size(), count);
+        EXPECT_EQ(small, made.points);
       }
     }
   };
