@@ -412,7 +412,10 @@ class Loop {
   std::optional<int> result_;
 };
 
-int run_loop(PsExecMode mode) {
+// Where the loop lies within lines of 128 bytes decides how well the processor predicts its dispatch: placements
+// 16 or 64 bytes away from this one took a tenth more time on arithmetic. So its start is pinned 112 bytes into a
+// line, by padding that lies before it and is never run, rather than left where the code linked before it ends.
+[[gnu::aligned(128), gnu::patchable_function_entry(112, 112)]] int run_loop(PsExecMode mode) {
   const HeldHandler handler(psexec_trapmap);
   if (!handler.held()) {
     if (mode != PSEXEC_RUN) return fail(PSERR_LIMITCHECK);
