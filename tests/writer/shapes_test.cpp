@@ -35,6 +35,20 @@ class Shapes : public LoadedWriter {
     outline(x, y);
   }
 
+  // Fills each of `count` shapes in turn, three times over, and answers the picture. `coordinates_of(i)` gives the
+  // points of the i-th shape.
+  std::string draw_three_times(int count, const std::function<std::vector<int>(int)>& coordinates_of) {
+    call<cgiFillRule>(TOBZ_FILL_NONZERO);
+    for (int time = 0; time < 3; ++time) {
+      for (int i = 0; i < count; ++i) {
+        call<cgiBeginFigure>();
+        polyline(coordinates_of(i));
+        call<cgiEndFigure>();
+      }
+    }
+    return finish();
+  }
+
   // A shape in the square of 100 units whose lower left corner is (x, y).
   void outline(int x, int y) {
     polyline({x + 10, y + 10, x + 90, y + 10, x + 90, y + 50});
@@ -165,15 +179,8 @@ TEST_F(Shapes, AreRememberedUpToALimitInEachPicture) {
 // drawn it gets its own id, and the third time a <use> places it.
 TEST_F(Shapes, FindEveryShapeAsTheMemoryGrows) {
   constexpr int kShapes = 1000;
-  call<cgiFillRule>(TOBZ_FILL_NONZERO);
-  for (int time = 0; time < 3; ++time) {
-    for (int i = 0; i < kShapes; ++i) {
-      call<cgiBeginFigure>();
-      polyline({0, 0, 1 + i % 40, 0, 0, 1 + i / 40});
-      call<cgiEndFigure>();
-    }
-  }
-  const std::string text = finish();
+  const std::string text =
+      draw_three_times(kShapes, [](int i) { return std::vector{0, 0, 1 + i % 40, 0, 0, 1 + i / 40}; });
   const std::vector<std::string> ids = matches(text, "<path id=\"s(\\d+)\"");
   const std::vector<std::string> uses = matches(text, "<use xlink:href=\"#s(\\d+)\"");
   ASSERT_THAT(ids, SizeIs(kShapes));
@@ -185,15 +192,8 @@ TEST_F(Shapes, FindEveryShapeAsTheMemoryGrows) {
 // each comes where the one before it was last found.
 TEST_F(Shapes, FindEachOfShapesThatDifferOnlyInTheirMiddle) {
   constexpr int kShapes = 10;
-  call<cgiFillRule>(TOBZ_FILL_NONZERO);
-  for (int time = 0; time < 3; ++time) {
-    for (int i = 0; i < kShapes; ++i) {
-      call<cgiBeginFigure>();
-      polyline({0, 0, 20, 0, 20, 10 + i, 0, 30, 0, 0});
-      call<cgiEndFigure>();
-    }
-  }
-  const std::string text = finish();
+  const std::string text =
+      draw_three_times(kShapes, [](int i) { return std::vector{0, 0, 20, 0, 20, 10 + i, 0, 30, 0, 0}; });
   const std::vector<std::string> ids = matches(text, "<path id=\"s(\\d+)\"");
   ASSERT_THAT(ids, SizeIs(kShapes));
   EXPECT_EQ(matches(text, "<use xlink:href=\"#s(\\d+)\""), ids);
