@@ -16,9 +16,10 @@ class Writer {
     if (picture_ && picture_->file().error()) fail_picture(TOBZ_ERROR_WRITE, slot);
   }
   void out_of_memory(int slot);
-  // One of these is to be called after each slot that may change what open_path() answers, which is all but the runs
-  // that go on in the open path and the slots that only keep a value or answer one. A run that does not go on finds
-  // the open path again; after any other slot, the next run takes the longer route, which finds it too.
+  // One of these goes with each slot that may change what open_path() answers, which is all but the runs that go on in
+  // the open path and the slots that only keep a value or answer one. Such a slot forgets the open path as it begins;
+  // a run that does not go on finds it again when it ends, and after any other slot the next run takes the longer
+  // route, which finds it too.
   void find_open_path() { open_path_ = open_path(); }
   void forget_open_path() { open_path_ = nullptr; }
 
