@@ -120,19 +120,22 @@ std::vector<ResourceKey> matching_keys(const ResourceFile& file, Block rest, uin
   return keys;
 }
 
-// A resource whose data the caller fills in whole, and so is not cleared first.
-OwnedResource make_unfilled_resource(uint32_t type, uint32_t id, uint32_t length) {
-  OwnedResource resource(static_cast<UloResource*>(std::malloc(sizeof(UloResource) + length)));
+// A resource laid out in memory of sizeof(UloResource) + length bytes, or null: its data follow the record.
+OwnedResource laid_out_resource(void* memory, uint32_t type, uint32_t id, uint32_t length) {
+  OwnedResource resource(static_cast<UloResource*>(memory));
   if (resource) *resource = {type, id, length, reinterpret_cast<uint8_t*>(resource.get() + 1)};
   return resource;
+}
+
+// A resource whose data the caller fills in whole, and so is not cleared first.
+OwnedResource make_unfilled_resource(uint32_t type, uint32_t id, uint32_t length) {
+  return laid_out_resource(std::malloc(sizeof(UloResource) + length), type, id, length);
 }
 
 }  // namespace
 
 OwnedResource make_resource(uint32_t type, uint32_t id, uint32_t length) {
-  OwnedResource resource(static_cast<UloResource*>(memalloc(sizeof(UloResource) + length)));
-  if (resource) *resource = {type, id, length, reinterpret_cast<uint8_t*>(resource.get() + 1)};
-  return resource;
+  return laid_out_resource(memalloc(sizeof(UloResource) + length), type, id, length);
 }
 
 UloResource* uloCreateResource(uint32_t type, uint32_t id) {
