@@ -365,7 +365,9 @@ void send_clip_regions(const ClipRequest& clip) {
   if (rest) send_clip_rectangle(*rest);
 }
 
-// Sends what lies outside the writer's range, confined to it, as psdv_pathout does.
+// Sends what lies outside the writer's range, confined to it. The confined points are meant to lie within the range.
+// Should one not, sending what the conversion left of earlier outlines would draw the wrong shape, so the import ends
+// with the error of a value out of range instead.
 void send_confined(const Outline& outline, PathUse use) {
   const IntPath confined = confine_to_writer_range(outline, use);
   if (!send_converted(confined.points, confined.kinds, use)) report_and_abort(VEK_ERROR_WRITER_VALUE);
@@ -405,11 +407,7 @@ bool send_converted(std::span<const IntPoint> points, std::span<const PathKind> 
 }
 
 [[gnu::hot]] void psdv_pathout(const Outline& outline, PathUse use, uint64_t points_of_fill) {
-  if (send_within_range(outline, use, points_of_fill)) return;
-  // The confined points are meant to lie within the range. Should one not, sending what the conversion left of earlier
-  // outlines would draw the wrong shape, so the import ends with the error of a value out of range instead.
-  const IntPath confined = confine_to_writer_range(outline, use);
-  if (!send_converted(confined.points, confined.kinds, use)) report_and_abort(VEK_ERROR_WRITER_VALUE);
+  if (!send_within_range(outline, use, points_of_fill)) send_confined(outline, use);
 }
 
 // Both go through a copy of the writer's handle, which stays the same for the whole import.

@@ -92,10 +92,6 @@ bool needs_flattening(FillRoute route) { return route != FillRoute::kDevice || !
   return send_points(polygon, route, {rescaled, outline.kinds, outline.attachments});
 }
 
-bool has_unit_output_scale() {
-  return gxs->x_output_scale == kUnitOutputScale && gxs->y_output_scale == kUnitOutputScale;
-}
-
 // Numbers fills whose points a line may follow with. They are never used again, so none stands for another fill.
 uint64_t next_fill_number() {
   static uint64_t last = 0;

@@ -18,7 +18,7 @@ int32_t rescaled(int64_t coordinate, int32_t output_scale) {
 
 [[gnu::hot]] int send_mark(DeviceCode code, void* record, std::span<IntPoint> points) {
   poll_work();
-  if (gxs->x_output_scale != kUnitOutputScale || gxs->y_output_scale != kUnitOutputScale) {
+  if (!has_unit_output_scale()) {
     for (IntPoint& point : points) {
       point = {rescaled(point.x, gxs->x_output_scale), rescaled(point.y, gxs->y_output_scale)};
     }

@@ -2,6 +2,12 @@
 #pragma once
 
 #include "graphics/device.h"
+#include "graphics/gstate.h"
+
+// Whether the device's resolutions are those of the square grid, so that send_mark leaves the points as they are.
+inline bool has_unit_output_scale() {
+  return gxs->x_output_scale == kUnitOutputScale && gxs->y_output_scale == kUnitOutputScale;
+}
 
 // Rescales the points of a record, in place, to the device's own resolutions, and sends it unless output is off.
 int send_mark(DeviceCode code, void* record, std::span<IntPoint> points);

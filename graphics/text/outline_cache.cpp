@@ -45,7 +45,10 @@ OutlineCache::Entry* OutlineCache::find(const PSObject& charstring, const FontSt
 
 OutlineCache::Entry* OutlineCache::remember(const PSObject& charstring, const CharstringState& decoded) {
   if (decoded.width_only || !decoded.repeatable) return nullptr;
-  Entry entry{decoded.len_iv, charstring.length, 0, false, 0, 0, decoded.width, 0, {}, {}, decoded.outline};
+  Entry entry{.len_iv = decoded.len_iv,
+              .charstring_length = charstring.length,
+              .width = decoded.width,
+              .outline = decoded.outline};
   // An entry's kinds never change, and a new entry has a number that no other kinds had.
   static uint64_t last_kinds_number = 0;
   entry.kinds_number = ++last_kinds_number;

@@ -42,18 +42,18 @@ class OutlineCache {
   // What a hit reads comes first, in the order that it reads it, and what it checks lies in one piece, so that a hit
   // touches few cache lines.
   struct Entry {
-    int32_t len_iv;
-    uint32_t charstring_length;
-    uint32_t subr_count;
-    bool point_for_point;  // what places_point_for_point says of the outline, and so of every placement of it
-    uint8_t placement_count;
-    uint8_t next_placement;  // the one to replace when all are taken
-    IntPoint width;
-    uint64_t kinds_number;  // for the kinds of the outline and of every placement, as FillPolygon has it
+    int32_t len_iv = 0;
+    uint32_t charstring_length = 0;
+    uint32_t subr_count = 0;
+    bool point_for_point = false;  // what places_point_for_point says of the outline, and so of every placement of it
+    uint8_t placement_count = 0;
+    uint8_t next_placement = 0;  // the one to replace when all are taken
+    IntPoint width = {};
+    uint64_t kinds_number = 0;  // for the kinds of the outline and of every placement, as FillPolygon has it
     // A Subr for each subroutine, then the bytes of the charstring, then those of each subroutine in turn.
-    std::string bytes;
-    std::array<Placement, kPlacementsPerGlyph> placements;  // the first `placement_count`
-    IntPath outline;
+    std::string bytes = {};
+    std::array<Placement, kPlacementsPerGlyph> placements = {};  // the first `placement_count`
+    IntPath outline = {};
   };
 
   // What a charstring of this font decodes to, or null. It stays valid until the next `remember` or `place`.
